@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs every test: the normal build, then the ASan+UBSan build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+scripts/setup.sh build-asan -DBRISVEL_SANITIZE=ON -DBRISVEL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

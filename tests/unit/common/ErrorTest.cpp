@@ -1,0 +1,44 @@
+// The error type and its standard texts.
+#include <gtest/gtest.h>
+
+#include "brisvel/Error.h"
+#include "brisvel/OneBasedList.h"
+
+namespace brisvel {
+namespace {
+
+TEST(Error, EmptyDescriptionTakesStandardText) {
+    struct Case {
+        int number;
+        const char* text;
+    } cases[] = {{5, "Invalid procedure call or argument"}, {6, "Overflow"},
+                 {9, "Subscript out of range"}, {13, "Type mismatch"}, {53, "File not found"},
+                 {91, "Object variable or With block variable not set"},
+                 {429, "ActiveX component can't create object"},
+                 {457, "This key is already associated with an element of this collection"}};
+    for (const Case& c : cases) {
+        try {
+            Raise(c.number, "src");
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), c.number);
+            EXPECT_EQ(e.Source(), "src");
+            EXPECT_EQ(e.Description(), c.text);
+        }
+    }
+    Error own(1001, "CHashTable", "Invalid key");
+    EXPECT_EQ(own.Description(), "Invalid key");
+    EXPECT_STREQ(own.what(), "Invalid key");
+}
+
+TEST(OneBasedList, EntryZeroIsEmptyAndBoundsRaise9) {
+    OneBasedList<std::string> list;
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Add("a"), 1);
+    EXPECT_EQ(list.Item(1), "a");
+    EXPECT_EQ(list.Item(0), "");
+    EXPECT_THROW(list.Item(2), Error);
+    EXPECT_THROW(list.Item(-1), Error);
+}
+
+}  // namespace
+}  // namespace brisvel
