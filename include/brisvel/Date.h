@@ -29,6 +29,9 @@ public:
 
     // The local date and time of the clock, in whole seconds.
     static Date Now();
+    // Replaces the clock behind Now() (tests use a fixed or stepped clock); nullptr restores it.
+    using ClockFunction = Date (*)();
+    static void SetClock(ClockFunction clock);
     // A calendar date and time; out-of-range parts raise error 5.
     static Date FromParts(const DateParts& parts);
     static Date FromParts(int year, int month, int day, int hour = 0, int minute = 0,

@@ -55,7 +55,16 @@ constexpr int64_t kUnixEpochSeconds = 25569 * kSecondsPerDay;
 
 }  // namespace
 
-Date Date::Now() { return FromUnixLocal(static_cast<int64_t>(std::time(nullptr))); }
+namespace {
+Date::ClockFunction gClock = nullptr;
+}  // namespace
+
+Date Date::Now() {
+    if (gClock != nullptr) return gClock();
+    return FromUnixLocal(static_cast<int64_t>(std::time(nullptr)));
+}
+
+void Date::SetClock(ClockFunction clock) { gClock = clock; }
 
 Date Date::FromParts(const DateParts& p) {
     return FromParts(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
