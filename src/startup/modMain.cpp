@@ -1,0 +1,11 @@
+// The process-wide objects of the program.
+#include "startup/modMain.h"
+
+namespace brisvel::modMain {
+
+cCommandLine& gCommandLine() {
+    static cCommandLine commandLine;
+    return commandLine;
+}
+
+}  // namespace brisvel::modMain
