@@ -1,7 +1,19 @@
 // PDBByteStream: a growable byte array with offset-passing readers and writers of the values that
 // records, AppInfo and SortInfo blocks hold. Errors: 6 overflow, 9 out of range, 13 type mismatch.
+//
+// Length model: length() is the highest index of the array, not its element count. A writer that
+// needs room grows the array so that its highest index is the offset just past the value written,
+// so a stream filled from offset 0 keeps one spare zero element at its end and length() equals the
+// bytes written; SetByte grows only to the offset it stores at (no spare element).
+//
+// Byte order of the numbers: the effective flag is SwapByte XOR GlobalByteSwap.
+//   | values                          | width | effective false | effective true |
+//   | Integer, Long, Single, Double,  | 2/4/8 | least first     | most first     |
+//   | Currency                        |       |                 |                |
+//   | Int24 (0 to 16 777 215)         | 3     | most first      | least first    |
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +24,15 @@
 
 namespace brisvel {
 
+namespace byteorder {
+inline uint64_t LoadLittleEndian(const uint8_t* p, int width);
+inline uint64_t LoadBigEndian(const uint8_t* p, int width);
+inline void StoreLittleEndian(uint8_t* p, uint64_t value, int width);
+inline void StoreBigEndian(uint8_t* p, uint64_t value, int width);
+}  // namespace byteorder
+
 class PDBByteStream {
-public:
+  public:
     PDBByteStream() = default;
 
     bool GlobalByteSwap() const { return globalByteSwap_; }
@@ -33,40 +52,163 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
     // The highest index of the array (0 when never set or empty): one less than its element count.
-    int32_t length() const;
+    int32_t length() const {
+        return set_ && !bytes_.empty() ? static_cast<int32_t>(bytes_.size() - 1) : 0;
+    }
     // Exactly iLength elements, contents kept; below 1 raises error 9.
     void Resize(int32_t iLength);
     // One element holding 0; the set flag is not changed.
     void Clear();
 
+    // Zero-terminated text; with UTF8Strings, ANSI codes above 128 travel as two UTF-8 bytes.
+    // Reading stops at a zero byte or the end of the array; a never-set stream reads as "".
     void ByteToString(std::string& stString, int32_t& iOffSet) const;
     void StringToByte(const std::string& stString, int32_t& iOffSet);
+    // Counted text: a length byte (255: a 16-bit length follows), then the ANSI bytes.
     void ByteToCString(std::string& stString, int32_t& iOffSet) const;
     void CStringToByte(const std::string& stString, int32_t& iOffSet);
+    // A field of exactly iLength ANSI bytes: cut to iLength, padded with zeros; never UTF-8.
     void ByteToFixString(std::string& stString, int32_t& iOffSet, int32_t iLength) const;
     void FixStringToByte(const std::string& stString, int32_t& iOffSet, int32_t iLength);
 
-    void GetByte(uint8_t& stByte, int32_t& iOffSet) const;
-    void SetByte(uint8_t stByte, int32_t& iOffSet);
-    void ByteToInteger(int16_t& stInteger, int32_t& iOffSet, bool SwapByte = false) const;
-    void IntegerToByte(int16_t stInteger, int32_t& iOffSet, bool SwapByte = false);
-    void ByteToInt24(int32_t& stLong, int32_t& iOffSet, bool SwapByte = false) const;
-    void Int24ToByte(int32_t stLong, int32_t& iOffSet, bool SwapByte = false);
-    void ByteToLong(int32_t& stLong, int32_t& iOffSet, bool SwapByte = false) const;
-    void LongToByte(int32_t stLong, int32_t& iOffSet, bool SwapByte = false);
-    void ByteToDouble(double& stDouble, int32_t& iOffSet, bool SwapByte = false) const;
-    void DoubleToByte(double stDouble, int32_t& iOffSet, bool SwapByte = false);
-    void ByteToCurrency(Currency& stCurrency, int32_t& iOffSet, bool SwapByte = false) const;
-    void CurrencyToByte(Currency stCurrency, int32_t& iOffSet, bool SwapByte = false);
-    void ByteToSingle(float& stSingle, int32_t& iOffSet, bool SwapByte = false) const;
-    void SingleToByte(float stSingle, int32_t& iOffSet, bool SwapByte = false);
+    void GetByte(uint8_t& stByte, int32_t& iOffSet) const {
+        stByte = static_cast<uint8_t>(Read(iOffSet, 1, false));
+    }
+    void SetByte(uint8_t stByte, int32_t& iOffSet) { Write(stByte, iOffSet, 1, false, false); }
+    void ByteToInteger(int16_t& stInteger, int32_t& iOffSet, bool SwapByte = false) const {
+        stInteger = static_cast<int16_t>(Read(iOffSet, 2, MostFirst(SwapByte)));
+    }
+    void IntegerToByte(int16_t stInteger, int32_t& iOffSet, bool SwapByte = false) {
+        Write(static_cast<uint16_t>(stInteger), iOffSet, 2, MostFirst(SwapByte));
+    }
+    void ByteToInt24(int32_t& stLong, int32_t& iOffSet, bool SwapByte = false) const {
+        stLong = static_cast<int32_t>(Read(iOffSet, 3, !MostFirst(SwapByte)));
+    }
+    // Values outside 0 to 16 777 215 raise error 6 before anything is written.
+    void Int24ToByte(int32_t stLong, int32_t& iOffSet, bool SwapByte = false) {
+        if (stLong < 0 || stLong > kInt24Max) RaiseInt24Overflow(stLong);
+        Write(static_cast<uint32_t>(stLong), iOffSet, 3, !MostFirst(SwapByte));
+    }
+    void ByteToLong(int32_t& stLong, int32_t& iOffSet, bool SwapByte = false) const {
+        stLong = static_cast<int32_t>(Read(iOffSet, 4, MostFirst(SwapByte)));
+    }
+    void LongToByte(int32_t stLong, int32_t& iOffSet, bool SwapByte = false) {
+        Write(static_cast<uint32_t>(stLong), iOffSet, 4, MostFirst(SwapByte));
+    }
+    void ByteToDouble(double& stDouble, int32_t& iOffSet, bool SwapByte = false) const {
+        stDouble = std::bit_cast<double>(Read(iOffSet, 8, MostFirst(SwapByte)));
+    }
+    void DoubleToByte(double stDouble, int32_t& iOffSet, bool SwapByte = false) {
+        Write(std::bit_cast<uint64_t>(stDouble), iOffSet, 8, MostFirst(SwapByte));
+    }
+    void ByteToCurrency(Currency& stCurrency, int32_t& iOffSet, bool SwapByte = false) const {
+        stCurrency = Currency::FromRaw(static_cast<int64_t>(Read(iOffSet, 8, MostFirst(SwapByte))));
+    }
+    void CurrencyToByte(Currency stCurrency, int32_t& iOffSet, bool SwapByte = false) {
+        Write(static_cast<uint64_t>(stCurrency.Raw()), iOffSet, 8, MostFirst(SwapByte));
+    }
+    void ByteToSingle(float& stSingle, int32_t& iOffSet, bool SwapByte = false) const {
+        stSingle =
+            std::bit_cast<float>(static_cast<uint32_t>(Read(iOffSet, 4, MostFirst(SwapByte))));
+    }
+    void SingleToByte(float stSingle, int32_t& iOffSet, bool SwapByte = false) {
+        Write(std::bit_cast<uint32_t>(stSingle), iOffSet, 4, MostFirst(SwapByte));
+    }
 
-private:
+  private:
+    static constexpr int32_t kInt24Max = 0xFFFFFF;
+
+    // True when the numbers of width 2, 4 and 8 go most significant byte first.
+    bool MostFirst(bool swapByte) const { return swapByte != globalByteSwap_; }
+
+    // The checked reader and writer under every numeric member: width bytes at iOffSet in the
+    // order given, iOffSet advanced past them. Read never grows the array (error 9 past its end).
+    uint64_t Read(int32_t& iOffSet, int32_t width, bool mostFirst) const;
+    void Write(uint64_t value, int32_t& iOffSet, int32_t width, bool mostFirst, bool spare = true);
+
+    // The address of width bytes at iOffSet, the array grown (contents kept) when the highest
+    // index it needs is above length(): iOffSet + width with the spare element, iOffSet + width - 1
+    // without it. Raises 9 for a negative offset or a byte that is still missing, 6 when the
+    // highest index would not fit in 32 bits; the array is unchanged when it raises.
+    uint8_t* Room(int32_t iOffSet, int32_t width, bool spare);
+    // The address of width bytes at iOffSet for reading; raises 9 when they are not all there.
+    const uint8_t* Span(int32_t iOffSet, int32_t width) const;
+
+    [[noreturn]] void RaiseBeyondEnd(int64_t iOffSet, int64_t width) const;
+    [[noreturn]] static void RaiseInt24Overflow(int32_t value);
+    [[noreturn]] static void RaiseOffsetOverflow(int64_t highest);
+
     std::vector<uint8_t> bytes_;
     bool set_ = false;
     bool utf8Strings_ = true;
     bool globalByteSwap_ = false;
     eDatabaseForType databaseFor_ = dftPalmHotSync;
 };
+
+// The checked layer, inline so that a record loop costs a compare and a load or store per value.
+
+inline const uint8_t* PDBByteStream::Span(int32_t iOffSet, int32_t width) const {
+    if (iOffSet < 0 ||
+        static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > bytes_.size())
+        RaiseBeyondEnd(iOffSet, width);
+    return bytes_.data() + iOffSet;
+}
+
+inline uint8_t* PDBByteStream::Room(int32_t iOffSet, int32_t width, bool spare) {
+    if (iOffSet < 0) RaiseBeyondEnd(iOffSet, width);
+    const int64_t highest = int64_t{iOffSet} + width - (spare ? 0 : 1);
+    if (highest > length()) {
+        if (highest > INT32_MAX) RaiseOffsetOverflow(highest);
+        bytes_.resize(static_cast<size_t>(highest) +
+                      1);  // std::vector grows its capacity geometrically
+        set_ = true;
+    }
+    if (static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > bytes_.size())
+        RaiseBeyondEnd(iOffSet, width);
+    return bytes_.data() + iOffSet;
+}
+
+inline uint64_t PDBByteStream::Read(int32_t& iOffSet, int32_t width, bool mostFirst) const {
+    const uint8_t* p = Span(iOffSet, width);
+    const uint64_t value =
+        mostFirst ? byteorder::LoadBigEndian(p, width) : byteorder::LoadLittleEndian(p, width);
+    iOffSet += width;
+    return value;
+}
+
+inline void PDBByteStream::Write(uint64_t value, int32_t& iOffSet, int32_t width, bool mostFirst,
+                                 bool spare) {
+    uint8_t* p = Room(iOffSet, width, spare);
+    if (mostFirst)
+        byteorder::StoreBigEndian(p, value, width);
+    else
+        byteorder::StoreLittleEndian(p, value, width);
+    iOffSet += width;
+}
+
+// The unchecked bottom layer: width (1 to 8) bytes at p, one helper per byte order.
+namespace byteorder {
+
+inline uint64_t LoadLittleEndian(const uint8_t* p, int width) {
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+inline uint64_t LoadBigEndian(const uint8_t* p, int width) {
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value = (value << 8) | p[i];
+    return value;
+}
+
+inline void StoreLittleEndian(uint8_t* p, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void StoreBigEndian(uint8_t* p, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+}  // namespace byteorder
 
 }  // namespace brisvel
