@@ -1,0 +1,14 @@
+// The user's trash as freedesktop.org keeps it: $XDG_DATA_HOME/Trash (~/.local/share/Trash), the
+// file itself in files/ and a .trashinfo beside it in info/ telling where it came from and when.
+#pragma once
+
+#include <string>
+
+namespace brisvel::Trash {
+
+// The trash folder of the user.
+std::string Folder();
+// Moves the file (or folder) at path into the trash under a free name; false when it could not.
+bool MoveToTrash(const std::string& path);
+
+}  // namespace brisvel::Trash

@@ -1,0 +1,158 @@
+// cFileIO members that work on whole files: temporary files, move, copy, rename and the trash.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/Text.h"
+#include "files/Trash.h"
+#include "files/cFileIO.h"
+#include "platform/paths/Paths.h"
+
+namespace brisvel {
+namespace {
+
+std::string WithSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Copies a file, replacing the destination, with the source's access and modification times.
+bool CopyWithTimes(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::equivalent(from, to, ec)) return false;
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) return false;
+    struct stat st {};
+    if (::stat(from.c_str(), &st) == 0) {
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+    }
+    return true;
+}
+
+// The folder a move or copy goes to, made when missing; empty when it cannot be.
+std::string DestinationFolder(const std::string& NewPath) {
+    std::string folder = WithSlashes(NewPath);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || !platform::MakeFolders(folder)) return {};
+    return folder;
+}
+
+}  // namespace
+
+void cFileIO::SetTempFileInfo(const std::string& TempPrefix) {
+    tempFileName_.clear();
+    std::string prefix = CharLeft(TempPrefix.empty() ? std::string("bvl") : TempPrefix, 3);
+    prefix = platform::CleanPathComponent(prefix);  // a prefix never leaves the TEMP folder
+    std::string folder = platform::TempFolder();
+    // Numbers from 1 to FFFF, starting from the clock, each tried until a name is free.
+    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    unsigned start = static_cast<unsigned>((ticks ^ (ticks >> 16) ^ ::getpid()) & 0xFFFF);
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        unsigned number = (start + i) & 0xFFFF;
+        if (number == 0) continue;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", number);
+        std::string path = folder + "/" + prefix + hex + ".TMP";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            tempFileName_ = path;
+            FullFileName(path);
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}
+
+bool cFileIO::OpenTempFile(const std::string& sReadWrite, const std::string& OverridePath,
+                           const std::string& TempPrefix) {
+    SetTempFileInfo(TempPrefix);
+    if (tempFileName_.empty()) return false;  // no temporary file could be made
+    cursor_ = 0;
+    return OpenFile(tempFileName_, sReadWrite, OverridePath);
+}
+
+bool cFileIO::MoveFile(const std::string& NewPath) {
+    try {
+        if (IsOpen()) return false;  // held without sharing
+        std::string from = SystemPath();
+        if (!IsRegularFile(from)) return false;
+        std::string folder = DestinationFolder(NewPath);
+        if (folder.empty()) return false;
+        std::string to = folder + "/" + fileName_;
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            if (errno != EXDEV || !CopyWithTimes(from, to)) return false;
+            ::unlink(from.c_str());
+        }
+        folder_ = NewPath;
+        folderSet_ = true;
+        folderSeparator_ = 0;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool cFileIO::CopyFile(const std::string& NewPath) {
+    try {
+        if (IsOpen()) return false;
+        std::string from = SystemPath();
+        if (!IsRegularFile(from)) return false;
+        std::string folder = DestinationFolder(NewPath);
+        if (folder.empty()) return false;
+        return CopyWithTimes(from, folder + "/" + fileName_);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool cFileIO::RenameFile(const std::string& newName) {
+    try {
+        CloseFile();
+        // The new name stays in the folder: no separators, not "." or "..".
+        if (newName.empty() || newName == "." || newName == ".." ||
+            newName.find_first_of("\\/") != std::string::npos)
+            return false;
+        std::string from = SystemPath();
+        if (newName == fileName_) return IsRegularFile(from);
+        std::string to = WithSlashes(FilePath() + newName);
+        // An existing file of the new name is never replaced.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) return false;
+            struct stat st {};
+            if (::lstat(to.c_str(), &st) == 0 || ::rename(from.c_str(), to.c_str()) != 0)
+                return false;
+        }
+        fileName_ = newName;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void cFileIO::Recycle(int32_t Action, bool /*Confirm*/) {
+    try {
+        if (IsOpen()) return;  // held without sharing: the shell could not take it either
+        std::string path = SystemPath();
+        if (Action == 1)
+            Trash::MoveToTrash(path);
+        else
+            ::unlink(path.c_str());
+    } catch (...) {
+    }
+}
+
+}  // namespace brisvel
