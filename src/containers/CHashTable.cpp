@@ -1,0 +1,269 @@
+// The hash table: buckets of nodes chained by index through one node array, a free list of the
+// unused nodes threaded through the same Next links, and an open-addressing index for lookups.
+#include "brisvel/CHashTable.h"
+
+#include <functional>
+#include <limits>
+
+#include "brisvel/Error.h"
+#include "common/Text.h"
+#include "encoding/AnsiCodePage.h"
+
+namespace brisvel {
+
+namespace {
+
+constexpr const char* kSource = "CHashTable";
+
+// The next code point of a UTF-8 text, read as DecodeUtf8 reads it (a malformed byte is one
+// U+FFFD), without building the decoded text.
+char32_t NextCodePoint(std::string_view text, size_t& i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    int extra = b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
+        ++i;
+        return U'\uFFFD';
+    }
+    char32_t cp = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return U'\uFFFD';
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp > 0x10FFFF) {
+        ++i;
+        return U'\uFFFD';
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+void CheckKey(std::string_view key) {
+    if (key.empty()) Raise(errApplication, kSource, "Invalid key");
+}
+
+const Variant kEmptyValue;
+
+}  // namespace
+
+uint32_t CHashTable::Hash(std::string_view key) {
+    uint32_t hash = 0;
+    unsigned shift = 0;
+    for (size_t i = 0; i < key.size();) {
+        unsigned char b = static_cast<unsigned char>(key[i]);
+        uint32_t code = b;
+        if (b < 0x80) {
+            ++i;
+        } else {
+            code = AnsiCodePage::FromCodePoint(NextCodePoint(key, i));
+        }
+        hash ^= code << shift;
+        shift = (shift + 8) & 31;
+    }
+    return hash;
+}
+
+uint32_t CHashTable::LookupHash(std::string_view key) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
+CHashTable::CHashTable() {
+    Rebuild();
+}
+
+void CHashTable::IgnoreCase(bool value) {
+    if (count_ != 0) Raise(errApplication, kSource, "The Hash Table isn't empty");
+    ignoreCase_ = value;
+}
+
+void CHashTable::SetSize(int32_t HashSize, int32_t ListSize, int32_t ChunkSize) {
+    if (HashSize < 1) Raise(errSubscript, kSource);
+    hashSize_ = HashSize;
+    if (ListSize > 0) listSize_ = ListSize;
+    if (ChunkSize > 0) chunkSize_ = ChunkSize;
+    Rebuild();
+}
+
+void CHashTable::RemoveAll() {
+    Rebuild();
+}
+
+void CHashTable::Rebuild() {
+    count_ = 0;
+    freeHead_ = 0;
+    heads_.assign(static_cast<size_t>(hashSize_), 0);
+    tails_.assign(static_cast<size_t>(hashSize_), 0);
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+    nodes_.emplace_back();
+    slots_.clear();
+    Grow(listSize_);
+}
+
+void CHashTable::Grow(int32_t n) {
+    int32_t highest = NodeCapacity();
+    if (n > std::numeric_limits<int32_t>::max() - highest) Raise(errOverflow, kSource);
+    size_t made = static_cast<size_t>(highest) + static_cast<size_t>(n);
+    size_t slots = slots_.empty() ? 16 : slots_.size();
+    while (slots < 2 * made) slots *= 2;
+    if (slots != slots_.size()) Reindex(slots);
+    nodes_.resize(made + 1);
+    for (int32_t i = highest + 1; i < highest + n; ++i) nodes_[static_cast<size_t>(i)].Next = i + 1;
+    nodes_.back().Next = freeHead_;
+    freeHead_ = highest + 1;
+}
+
+// Rebuilds the index with the given number of slots from the entries of the buckets.
+void CHashTable::Reindex(size_t slots) {
+    std::vector<Slot> fresh(slots, Slot{0, 0});
+    size_t mask = slots - 1;
+    for (int32_t head : heads_) {
+        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next) {
+            uint32_t lookup = nodes_[static_cast<size_t>(node)].Lookup;
+            size_t i = lookup & mask;
+            while (fresh[i].node != 0) i = (i + 1) & mask;
+            fresh[i] = Slot{lookup, node};
+        }
+    }
+    slots_.swap(fresh);
+}
+
+size_t CHashTable::Find(std::string_view key, uint32_t lookup) const {
+    size_t mask = slots_.size() - 1;
+    for (size_t i = lookup & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.node == 0) return i;
+        if (slot.lookup == lookup && nodes_[static_cast<size_t>(slot.node)].Key == key) return i;
+    }
+}
+
+// Takes a free node for the key, links it at the end of its bucket and enters it in the index at
+// the empty slot where the probe for the key ended.
+void CHashTable::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value) {
+    if (freeHead_ == 0) {
+        Grow(chunkSize_);
+        slot = Find(key, lookup);  // the index may have been rebuilt
+    }
+    int32_t node = freeHead_;
+    HashNode& n = nodes_[static_cast<size_t>(node)];
+    freeHead_ = n.Next;
+    n.Key = key;
+    n.Hash = Hash(key);
+    n.Lookup = lookup;
+    n.Value = std::move(value);
+    size_t bucket = n.Hash % static_cast<uint32_t>(hashSize_);
+    n.Next = 0;
+    n.Prev = tails_[bucket];
+    if (n.Prev != 0) {
+        nodes_[static_cast<size_t>(n.Prev)].Next = node;
+    } else {
+        heads_[bucket] = node;
+    }
+    tails_[bucket] = node;
+    slots_[slot] = Slot{lookup, node};
+    ++count_;
+}
+
+std::string_view CHashTable::TableKey(std::string_view key, std::string& upper) const {
+    CheckKey(key);
+    if (!ignoreCase_) return key;
+    upper = UpperCase(key);
+    return upper;
+}
+
+bool CHashTable::Exists(std::string_view key) const {
+    std::string upper;
+    std::string_view k = TableKey(key, upper);
+    return slots_[Find(k, LookupHash(k))].node != 0;
+}
+
+void CHashTable::Add(std::string_view key, Variant value) {
+    std::string upper;
+    std::string_view k = TableKey(key, upper);
+    uint32_t lookup = LookupHash(k);
+    size_t slot = Find(k, lookup);
+    if (slots_[slot].node != 0) Raise(errDuplicateKey, kSource);
+    AddAt(slot, lookup, k, std::move(value));
+}
+
+const Variant& CHashTable::Item(std::string_view key) const {
+    std::string upper;
+    std::string_view k = TableKey(key, upper);
+    int32_t node = slots_[Find(k, LookupHash(k))].node;
+    return node != 0 ? nodes_[static_cast<size_t>(node)].Value : kEmptyValue;
+}
+
+void CHashTable::Item(std::string_view key, Variant value) {
+    std::string upper;
+    std::string_view k = TableKey(key, upper);
+    uint32_t lookup = LookupHash(k);
+    size_t slot = Find(k, lookup);
+    if (int32_t node = slots_[slot].node; node != 0) {
+        nodes_[static_cast<size_t>(node)].Value = std::move(value);
+    } else {
+        AddAt(slot, lookup, k, std::move(value));
+    }
+}
+
+void CHashTable::Remove(std::string_view key) {
+    std::string upper;
+    std::string_view k = TableKey(key, upper);
+    size_t slot = Find(k, LookupHash(k));
+    int32_t node = slots_[slot].node;
+    if (node == 0) Raise(errInvalidCall, kSource);
+
+    // Out of the index: close the gap so that every later entry of the probe run stays reachable.
+    size_t mask = slots_.size() - 1;
+    for (size_t next = (slot + 1) & mask; slots_[next].node != 0; next = (next + 1) & mask) {
+        size_t home = slots_[next].lookup & mask;
+        if (((next - home) & mask) >= ((next - slot) & mask)) {
+            slots_[slot] = slots_[next];
+            slot = next;
+        }
+    }
+    slots_[slot] = Slot{0, 0};
+
+    // Out of its bucket and onto the front of the free list.
+    HashNode& n = nodes_[static_cast<size_t>(node)];
+    size_t bucket = n.Hash % static_cast<uint32_t>(hashSize_);
+    if (n.Prev != 0) {
+        nodes_[static_cast<size_t>(n.Prev)].Next = n.Next;
+    } else {
+        heads_[bucket] = n.Next;
+    }
+    if (n.Next != 0) {
+        nodes_[static_cast<size_t>(n.Next)].Prev = n.Prev;
+    } else {
+        tails_[bucket] = n.Prev;
+    }
+    // A free node holds nothing: an object it referred to is released now.
+    n.Key.clear();
+    n.Value = Variant();
+    n.Prev = 0;
+    n.Next = freeHead_;
+    freeHead_ = node;
+    --count_;
+}
+
+std::vector<std::string> CHashTable::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(count_));
+    for (int32_t head : heads_)
+        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next)
+            keys.push_back(nodes_[static_cast<size_t>(node)].Key);
+    return keys;
+}
+
+std::vector<Variant> CHashTable::Values() const {
+    std::vector<Variant> values;
+    values.reserve(static_cast<size_t>(count_));
+    for (int32_t head : heads_)
+        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next)
+            values.push_back(nodes_[static_cast<size_t>(node)].Value);
+    return values;
+}
+
+}  // namespace brisvel

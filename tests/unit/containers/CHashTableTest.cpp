@@ -1,0 +1,267 @@
+// The hash table: node growth and reuse, case rules, the bucket hash and the order of Keys, the
+// errors and the state they leave.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brisvel/CHashTable.h"
+#include "brisvel/Error.h"
+
+namespace brisvel {
+namespace {
+
+std::vector<std::string> Strings(std::initializer_list<const char*> list) {
+    return {list.begin(), list.end()};
+}
+
+TEST(CHashTable, BucketHashOfAnsiCodes) {
+    EXPECT_EQ(CHashTable::Hash("ABCDE"), 0x44434204u);
+    EXPECT_EQ(CHashTable::Hash("Ren\u00E9e"), 0xE96E6537u);  // é is E9, the fourth byte
+    EXPECT_EQ(CHashTable::Hash("a\u20AC"), 0x8061u);         // € is 80 in the code page
+    EXPECT_EQ(CHashTable::Hash("\u0100"), 0x3Fu);            // missing from the code page: '?'
+    EXPECT_EQ(CHashTable::Hash("\xC3"), 0x3Fu);              // a malformed byte is one '?'
+}
+
+TEST(CHashTable, GrowsByOneChunkAtThe2049thAdd) {
+    CHashTable t;
+    EXPECT_EQ(t.NodeCapacity(), 2048);
+    EXPECT_EQ(t.FreeHead(), 1);
+    for (int i = 1; i <= 2048; ++i) t.Add("k" + std::to_string(i), Variant(i));
+    EXPECT_EQ(t.NodeCapacity(), 2048);
+    EXPECT_EQ(t.FreeHead(), 0);
+    t.Add("k2049", Variant(2049));
+    EXPECT_EQ(t.NodeCapacity(), 2048 + 1024);
+    EXPECT_EQ(t.FreeHead(), 2050);
+    EXPECT_EQ(t.Count(), 2049);
+    for (int i = 1; i <= 2049; ++i) ASSERT_EQ(t.Item("k" + std::to_string(i)), Variant(i));
+}
+
+TEST(CHashTable, RemovedNodeIsReusedAndItsObjectReleased) {
+    CHashTable t;
+    t.SetSize(4, 2, 2);
+    auto object = std::make_shared<Object>();
+    std::weak_ptr<Object> watch = object;
+    t.Item("A", object);  // an object reference
+    object.reset();
+    EXPECT_EQ(t.Item("A").AsObject(), watch.lock());
+    EXPECT_EQ(t.FreeHead(), 2);
+
+    t.Remove("A");  // the only entry of its bucket
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(t.Exists("A"));
+    EXPECT_TRUE(t.Keys().empty());
+    EXPECT_EQ(t.FreeHead(), 1);
+
+    t.Add("E", Variant(5));  // same bucket as A, in the freed node
+    EXPECT_EQ(t.FreeHead(), 2);
+    t.Add("B", Variant(2));
+    EXPECT_EQ(t.FreeHead(), 0);
+    EXPECT_EQ(t.NodeCapacity(), 2);  // no growth while free nodes remain
+    EXPECT_EQ(t.Keys(), Strings({"E", "B"}));
+}
+
+TEST(CHashTable, KeysGoBucketByBucketInOrderOfAdding) {
+    CHashTable t;
+    t.SetSize(4);  // A, E, I: bucket 1; B: 2; C: 3; D: 0
+    for (const char* k : {"E", "C", "A", "D", "B"}) t.Add(k, Variant(k));
+    EXPECT_EQ(t.Keys(), Strings({"D", "E", "A", "B", "C"}));
+    EXPECT_EQ(t.Values(), (std::vector<Variant>{"D", "E", "A", "B", "C"}));
+
+    t.Remove("E");  // the head of its bucket: re-added, it goes to the end
+    t.Add("E", Variant("E"));
+    EXPECT_EQ(t.Keys(), Strings({"D", "A", "E", "B", "C"}));
+    t.Remove("E");  // now the tail
+    t.Add("I", Variant("I"));
+    EXPECT_EQ(t.Keys(), Strings({"D", "A", "I", "B", "C"}));
+}
+
+TEST(CHashTable, CaseRules) {
+    CHashTable exact;
+    exact.Add("abc", Variant(1));
+    exact.Add("ABC", Variant(2));
+    EXPECT_EQ(exact.Count(), 2);
+    EXPECT_EQ(exact.Item("abc"), Variant(1));
+
+    CHashTable folded;
+    folded.IgnoreCase(true);
+    folded.Add("abc", Variant(1));
+    EXPECT_TRUE(folded.Exists("ABC"));
+    EXPECT_EQ(folded.Item("aBc"), Variant(1));
+    EXPECT_EQ(folded.Keys(), Strings({"ABC"}));
+    try {
+        folded.Add("ABC", Variant(2));
+        ADD_FAILURE() << "duplicate accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), 457);
+    }
+    folded.Add("ren\u00E9e", Variant(3));
+    EXPECT_TRUE(folded.Exists("REN\u00C9E"));
+    EXPECT_EQ(folded.Keys().size(), 2u);
+
+    folded.RemoveAll();
+    folded.IgnoreCase(false);  // allowed again once empty
+    EXPECT_FALSE(folded.IgnoreCase());
+}
+
+TEST(CHashTable, NonAsciiKey) {
+    CHashTable t;
+    t.SetSize(3);
+    t.Add("Ren\u00E9e", Variant(1));
+    t.Add("Rene", Variant(2));
+    EXPECT_TRUE(t.Exists("Ren\u00E9e"));
+    EXPECT_EQ(t.Item("Ren\u00E9e"), Variant(1));
+    EXPECT_FALSE(t.Exists("Ren\u00C9e"));
+    t.Remove("Ren\u00E9e");
+    EXPECT_EQ(t.Keys(), Strings({"Rene"}));
+}
+
+TEST(CHashTable, ItemGetDoesNotAddItemSetDoes) {
+    CHashTable t;
+    EXPECT_TRUE(t.Item("absent").IsEmpty());
+    EXPECT_EQ(t.Count(), 0);
+    t.Item("k", Variant(1));
+    t.Item("k", Variant("two"));
+    EXPECT_EQ(t.Count(), 1);
+    EXPECT_EQ(t.Item("k"), Variant("two"));
+}
+
+TEST(CHashTable, SetSizeRebuildsWithNewSizes) {
+    CHashTable t;
+    t.Add("x", Variant(1));
+    t.SetSize(7, 10, 3);
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_FALSE(t.Exists("x"));
+    EXPECT_EQ(t.NodeCapacity(), 10);
+    t.SetSize(5, 0, -1);  // keeps 10 and 3
+    EXPECT_EQ(t.HashSize(), 5);
+    EXPECT_EQ(t.ListSize(), 10);
+    EXPECT_EQ(t.ChunkSize(), 3);
+    for (int i = 0; i < 11; ++i) t.Add(std::to_string(i), Variant(i));
+    EXPECT_EQ(t.NodeCapacity(), 13);
+    t.RemoveAll();
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_EQ(t.NodeCapacity(), 10);
+    EXPECT_EQ(t.FreeHead(), 1);
+    EXPECT_TRUE(t.Keys().empty());
+}
+
+// Everything a failed call could have disturbed.
+struct Snapshot {
+    int32_t count, capacity, freeHead, hashSize;
+    bool ignoreCase;
+    std::vector<std::string> keys;
+    std::vector<Variant> values;
+    bool operator==(const Snapshot&) const = default;
+};
+Snapshot Take(const CHashTable& t) {
+    return {t.Count(),      t.NodeCapacity(), t.FreeHead(), t.HashSize(),
+            t.IgnoreCase(), t.Keys(),         t.Values()};
+}
+
+TEST(CHashTable, ErrorsLeaveTheTableAsItWas) {
+    const std::string invalidKey = "Invalid key";
+    struct Case {
+        const char* what;
+        std::function<void(CHashTable&)> call;
+        int32_t number;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"IgnoreCase while not empty", [](CHashTable& t) { t.IgnoreCase(true); }, 1001,
+         "The Hash Table isn't empty"},
+        {"Add empty key", [](CHashTable& t) { t.Add("", Variant(1)); }, 1001, invalidKey},
+        {"Exists empty key", [](CHashTable& t) { t.Exists(""); }, 1001, invalidKey},
+        {"Item get empty key", [](CHashTable& t) { t.Item(""); }, 1001, invalidKey},
+        {"Item set empty key", [](CHashTable& t) { t.Item("", Variant(1)); }, 1001, invalidKey},
+        {"Remove empty key", [](CHashTable& t) { t.Remove(""); }, 1001, invalidKey},
+        {"Add present key", [](CHashTable& t) { t.Add("b", Variant(9)); }, 457,
+         "This key is already associated with an element of this collection"},
+        {"Remove absent key", [](CHashTable& t) { t.Remove("zz"); }, 5,
+         "Invalid procedure call or argument"},
+        {"SetSize 0", [](CHashTable& t) { t.SetSize(0); }, 9, "Subscript out of range"},
+        {"SetSize -1", [](CHashTable& t) { t.SetSize(-1, 5, 5); }, 9, "Subscript out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHashTable t;
+        t.SetSize(3, 2, 1);
+        t.Add("a", Variant(1));
+        t.Add("b", Variant(2));  // no free node left
+        Snapshot before = Take(t);
+        try {
+            c.call(t);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), c.number);
+            EXPECT_EQ(e.Description(), c.text);
+        }
+        EXPECT_TRUE(Take(t) == before);
+        t.Add("c", Variant(3));  // still usable
+        EXPECT_EQ(t.Item("b"), Variant(2));
+    }
+}
+
+// Random adds, sets and removes against a model of the buckets, over a table that grows in small
+// chunks, so that every path of linking, unlinking, reuse and growth meets the others.
+TEST(CHashTable, AgreesWithAModelUnderRandomChanges) {
+    constexpr int32_t kBuckets = 7;
+    CHashTable t;
+    t.SetSize(kBuckets, 8, 5);
+    std::vector<std::vector<std::pair<std::string, int32_t>>> model(kBuckets);
+    std::mt19937 random(12345);
+    for (int step = 0; step < 20000; ++step) {
+        std::string key = "k" + std::to_string(random() % 300);
+        auto& bucket = model[CHashTable::Hash(key) % kBuckets];
+        auto it = std::find_if(bucket.begin(), bucket.end(),
+                               [&](const auto& entry) { return entry.first == key; });
+        int32_t value = step;
+        switch (random() % 3) {
+            case 0:
+                if (it == bucket.end()) {
+                    t.Add(key, Variant(value));
+                    bucket.emplace_back(key, value);
+                } else {
+                    EXPECT_THROW(t.Add(key, Variant(value)), Error);
+                }
+                break;
+            case 1:
+                t.Item(key, Variant(value));
+                if (it == bucket.end()) {
+                    bucket.emplace_back(key, value);
+                } else {
+                    it->second = value;
+                }
+                break;
+            default:
+                if (it == bucket.end()) {
+                    EXPECT_THROW(t.Remove(key), Error);
+                } else {
+                    t.Remove(key);
+                    bucket.erase(it);
+                }
+        }
+        if (step % 97 != 0) continue;
+        std::vector<std::string> keys;
+        std::vector<Variant> values;
+        for (const auto& b : model) {
+            for (const auto& [k, v] : b) {
+                keys.push_back(k);
+                values.emplace_back(v);
+            }
+        }
+        ASSERT_EQ(t.Keys(), keys) << "step " << step;
+        ASSERT_EQ(t.Values(), values) << "step " << step;
+        for (int i = 0; i < 300; ++i) {
+            std::string k = "k" + std::to_string(i);
+            bool present = std::find(keys.begin(), keys.end(), k) != keys.end();
+            ASSERT_EQ(t.Exists(k), present) << k << " at step " << step;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brisvel
