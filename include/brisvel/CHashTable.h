@@ -83,7 +83,7 @@ class CHashTable {
     static uint32_t LookupHash(std::string_view key);
     // The slot of the key's node, or the empty slot where the probe for it ended.
     size_t Find(std::string_view key, uint32_t lookup) const;
-    void Rebuild();
+    CHashTable(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase);
     void Grow(int32_t n);
     void Reindex(size_t slots);
     void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value);

@@ -70,8 +70,18 @@ uint32_t CHashTable::LookupHash(std::string_view key) {
     return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
 }
 
-CHashTable::CHashTable() {
-    Rebuild();
+CHashTable::CHashTable()
+    : CHashTable(kDefaultHashSize, kDefaultListSize, kDefaultChunkSize, false) {}
+
+CHashTable::CHashTable(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase)
+    : hashSize_(hashSize),
+      listSize_(listSize),
+      chunkSize_(chunkSize),
+      ignoreCase_(ignoreCase),
+      heads_(static_cast<size_t>(hashSize), 0),
+      tails_(static_cast<size_t>(hashSize), 0),
+      nodes_(1) {
+    Grow(listSize);
 }
 
 void CHashTable::IgnoreCase(bool value) {
@@ -79,28 +89,15 @@ void CHashTable::IgnoreCase(bool value) {
     ignoreCase_ = value;
 }
 
+// The table is rebuilt aside and then taken over, so that a failure leaves the old one in place.
 void CHashTable::SetSize(int32_t HashSize, int32_t ListSize, int32_t ChunkSize) {
     if (HashSize < 1) Raise(errSubscript, kSource);
-    hashSize_ = HashSize;
-    if (ListSize > 0) listSize_ = ListSize;
-    if (ChunkSize > 0) chunkSize_ = ChunkSize;
-    Rebuild();
+    *this = CHashTable(HashSize, ListSize > 0 ? ListSize : listSize_,
+                       ChunkSize > 0 ? ChunkSize : chunkSize_, ignoreCase_);
 }
 
 void CHashTable::RemoveAll() {
-    Rebuild();
-}
-
-void CHashTable::Rebuild() {
-    count_ = 0;
-    freeHead_ = 0;
-    heads_.assign(static_cast<size_t>(hashSize_), 0);
-    tails_.assign(static_cast<size_t>(hashSize_), 0);
-    nodes_.clear();
-    nodes_.shrink_to_fit();
-    nodes_.emplace_back();
-    slots_.clear();
-    Grow(listSize_);
+    *this = CHashTable(hashSize_, listSize_, chunkSize_, ignoreCase_);
 }
 
 void CHashTable::Grow(int32_t n) {
