@@ -41,7 +41,11 @@ cFileIO::~cFileIO() {
 // ---- names ----------------------------------------------------------------------------------
 
 std::string cFileIO::Folder() const {
-    return folderSet_ ? folder_ : platform::BrisvelHome();
+    if (!folderSet_) {
+        folder_ = platform::BrisvelHome();
+        folderSet_ = true;
+    }
+    return folder_;
 }
 
 void cFileIO::FullFileName(const std::string& stFileName) {

@@ -1,6 +1,6 @@
 // cFileIO: a local file as an IPCFile (folder and name, open modes, byte cursor, positioned
-// transfers, file dates), plus text lines in the ANSI code page, temporary files and the trash.
-// Errors of the transfer members are recorded, not thrown (ReadErrorHandler).
+// transfers, file dates), plus text lines in the ANSI code page, temporary files, the trash and
+// INI access. Errors of the transfer members are recorded, not thrown (ReadErrorHandler).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "brisvel/IPCFile.h"
 #include "brisvel/Variant.h"
+#include "files/IniFile.h"
 
 namespace brisvel {
 
@@ -89,6 +90,15 @@ class cFileIO : public IPCFile, public Object {
     // The full path of the last file made by SetTempFileInfo.
     const std::string& TempFileName() const { return tempFileName_; }
 
+    // INI operations on the file named by FullFileName (never opened through this object).
+    void ReadINI(const std::string& Section, const std::string& ItemName, std::string& Value,
+                 const std::string& Default = "");
+    IniTable ReadINISection(const Variant& Section);
+    void WriteIni(const std::string& Section, const std::string& ItemName,
+                  const std::string& Value);
+    void DeleteIni(const std::string& Section, const std::string& ItemName);
+    void DeleteIniAll(const std::string& Section);
+
   private:
     std::string Folder() const;
     // The path handed to the system: "\" read as "/".
@@ -104,8 +114,9 @@ class cFileIO : public IPCFile, public Object {
     void WriteRaw(int32_t position, const std::vector<uint8_t>& bytes);
 
     std::string fileName_;
-    std::string folder_;
-    bool folderSet_ = false;    // false: the Brisvel home, looked up when first needed
+    // The folder; until one is set, the Brisvel home, looked up when first needed.
+    mutable std::string folder_;
+    mutable bool folderSet_ = false;
     char folderSeparator_ = 0;  // the separator FilePath (set) took off the folder
     int fd_ = -1;
     bool truncateOnClose_ = false, writable_ = false, readable_ = false, written_ = false;
