@@ -216,14 +216,6 @@ void cFileIO::CloseFile() {
     writable_ = readable_ = truncateOnClose_ = written_ = false;
 }
 
-void cFileIO::DeleteFile() {
-    try {
-        CloseFile();
-        ::unlink(SystemPath().c_str());
-    } catch (...) {
-    }
-}
-
 int32_t cFileIO::FileSize() {
     struct stat st {};
     if (!IsOpen() || ::fstat(fd_, &st) != 0) return -1;

@@ -100,6 +100,7 @@ class cFileIO : public IPCFile, public Object {
     void DeleteIniAll(const std::string& Section);
 
   private:
+    class SharingCheck;
     std::string Folder() const;
     // The path handed to the system: "\" read as "/".
     std::string SystemPath() const;

@@ -1,5 +1,6 @@
 // cFileIO members that work on whole files: temporary files, move, copy, rename and the trash.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,36 @@ std::string DestinationFolder(const std::string& NewPath) {
 
 }  // namespace
 
+// While another object or program holds the file open (without sharing), it is not moved,
+// copied, renamed or deleted from under it. The lock is held until the operation is done.
+class cFileIO::SharingCheck {
+  public:
+    explicit SharingCheck(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) held_ = errno == EWOULDBLOCK;
+    }
+    ~SharingCheck() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SharingCheck(const SharingCheck&) = delete;
+    SharingCheck& operator=(const SharingCheck&) = delete;
+    bool HeldElsewhere() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+void cFileIO::DeleteFile() {
+    try {
+        CloseFile();
+        std::string path = SystemPath();
+        SharingCheck sharing(path);
+        if (!sharing.HeldElsewhere()) ::unlink(path.c_str());
+    } catch (...) {
+    }
+}
+
 void cFileIO::SetTempFileInfo(const std::string& TempPrefix) {
     tempFileName_.clear();
     std::string prefix = CharLeft(TempPrefix.empty() ? std::string("bvl") : TempPrefix, 3);
@@ -89,7 +120,8 @@ bool cFileIO::MoveFile(const std::string& NewPath) {
     try {
         if (IsOpen()) return false;  // held without sharing
         std::string from = SystemPath();
-        if (!IsRegularFile(from)) return false;
+        SharingCheck sharing(from);
+        if (!IsRegularFile(from) || sharing.HeldElsewhere()) return false;
         std::string folder = DestinationFolder(NewPath);
         if (folder.empty()) return false;
         std::string to = folder + "/" + fileName_;
@@ -110,7 +142,8 @@ bool cFileIO::CopyFile(const std::string& NewPath) {
     try {
         if (IsOpen()) return false;
         std::string from = SystemPath();
-        if (!IsRegularFile(from)) return false;
+        SharingCheck sharing(from);
+        if (!IsRegularFile(from) || sharing.HeldElsewhere()) return false;
         std::string folder = DestinationFolder(NewPath);
         if (folder.empty()) return false;
         return CopyWithTimes(from, folder + "/" + fileName_);
@@ -127,6 +160,8 @@ bool cFileIO::RenameFile(const std::string& newName) {
             newName.find_first_of("\\/") != std::string::npos)
             return false;
         std::string from = SystemPath();
+        SharingCheck sharing(from);
+        if (sharing.HeldElsewhere()) return false;
         if (newName == fileName_) return IsRegularFile(from);
         std::string to = WithSlashes(FilePath() + newName);
         // An existing file of the new name is never replaced.
@@ -147,6 +182,8 @@ void cFileIO::Recycle(int32_t Action, bool /*Confirm*/) {
     try {
         if (IsOpen()) return;  // held without sharing: the shell could not take it either
         std::string path = SystemPath();
+        SharingCheck sharing(path);
+        if (sharing.HeldElsewhere()) return;
         if (Action == 1)
             Trash::MoveToTrash(path);
         else

@@ -313,8 +313,17 @@ TEST_F(FileIOTest, OpenIsExclusiveInThisAndOtherProcesses) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened it";
+    // Nor is it deleted, renamed, moved or recycled from under its holder.
+    other.FullFileName(path);
+    other.DeleteFile();
+    EXPECT_FALSE(other.RenameFile("y"));
+    EXPECT_FALSE(other.MoveFile(dir / "elsewhere"));
+    other.Recycle(0, false);
+    EXPECT_TRUE(fs::exists(path));
     file.CloseFile();
     EXPECT_TRUE(other.OpenFile(path, "R"));
+    other.DeleteFile();
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(FileIOTest, RecycleMovesIntoTheTrashOfXdgDataHome) {
