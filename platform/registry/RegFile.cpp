@@ -190,30 +190,29 @@ KeyNode& KeyNode::Child(std::string_view childName) {
 }
 
 const RegValue* KeyNode::FindValue(std::string_view valueName) const {
-    for (const RegValue& v : values)
-        if (EqualsNoCase(v.Name, valueName)) return &v;
-    return nullptr;
+    auto it = valueIndex.find(FoldName(valueName));
+    return it == valueIndex.end() ? nullptr : &values[it->second];
 }
 
 void KeyNode::SetValue(std::string_view valueName, uint32_t type, std::vector<uint8_t> data) {
-    for (RegValue& v : values) {
-        if (EqualsNoCase(v.Name, valueName)) {
-            v.Type = type;
-            v.Data = std::move(data);
-            return;
-        }
+    auto [it, added] = valueIndex.emplace(FoldName(valueName), values.size());
+    if (added) {
+        values.push_back(RegValue{std::string(valueName), type, std::move(data)});
+        return;
     }
-    values.push_back(RegValue{std::string(valueName), type, std::move(data)});
+    values[it->second].Type = type;
+    values[it->second].Data = std::move(data);
 }
 
 bool KeyNode::RemoveValue(std::string_view valueName) {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (EqualsNoCase(it->Name, valueName)) {
-            values.erase(it);
-            return true;
-        }
-    }
-    return false;
+    auto it = valueIndex.find(FoldName(valueName));
+    if (it == valueIndex.end()) return false;
+    size_t place = it->second;
+    valueIndex.erase(it);
+    values.erase(values.begin() + static_cast<ptrdiff_t>(place));
+    for (auto& [folded, at] : valueIndex)
+        if (at > place) --at;
+    return true;
 }
 
 bool Parse(std::string_view text, std::string_view rootName, KeyNode& root, std::string& error) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/registry/RegistryStore.h"
 
@@ -26,9 +27,11 @@ namespace brisvel::platform::regfile {
 std::string FoldName(std::string_view name);
 
 struct KeyNode {
-    std::string name;                                         // as first spelt
-    std::vector<RegValue> values;                             // in the order they were first set
+    std::string name;  // as first spelt
+    std::vector<RegValue>
+        values;  // in the order they were first set; changed only through SetValue
     std::map<std::string, std::unique_ptr<KeyNode>> subkeys;  // by folded name
+    std::unordered_map<std::string, size_t> valueIndex;  // folded value name -> place in values
 
     KeyNode* FindChild(std::string_view childName) const;
     KeyNode& Child(std::string_view childName);  // the existing subkey or a new one
