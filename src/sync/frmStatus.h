@@ -1,0 +1,103 @@
+// frmStatus: the status window of a sync run. It shows the conduit's name, author, version and
+// icon, a main and a detail status line, a progress bar, a Cancel button, and a frame with a
+// second bar for single file transfers. It stays hidden until the run first reports status.
+// The sync driver's operations (BeginSync, SyncFinish, SyncStop) belong to this class and live in
+// frmStatus_Sync.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brisvel/Enums.h"
+#include "brisvel/oSyncInfo.h"
+#include "common/RunContext.h"
+#include "platform/ui/Form.h"
+
+namespace brisvel {
+
+class ISyncNotify;
+class CConduitInfoHost;
+class CDeviceHost;
+
+class frmStatus : public ui::Form {
+  public:
+    // The design size of the client area in twips, with the file-progress frame in view.
+    static constexpr int32_t kDesignWidth = 5700;
+    static constexpr int32_t kDesignHeight = 3000;
+    // The gap below the frame that showing and hiding it adds and removes with it.
+    static constexpr int32_t kFrameGap = 50;
+
+    frmStatus();
+    ~frmStatus() override;
+
+    // The run's sync information; created when the window loads, with the cancel flag false.
+    std::shared_ptr<oSyncInfo> SyncInfo;
+
+    // Controls.
+    ui::PictureBox imgIcon;
+    ui::Label Label1;  // main status line
+    ui::Label Label2;  // detail status line
+    ui::Label lblAuthor;
+    ui::Label lblVersion;
+    ui::ProgressBar ProgressBar1;
+    ui::CommandButton cmdCancel;
+    ui::Frame fFileProgress;
+    ui::Label lblFileProgress;       // inside fFileProgress
+    ui::ProgressBar pbFileProgress;  // inside fFileProgress
+
+    // The sync driver (frmStatus_Sync.cpp).
+    bool BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg);
+    void SyncFinish();
+    void SyncStop();
+
+    // Shows the window, not modal, the first time; later calls do nothing.
+    void ShowForm();
+    bool Shown() const { return shown_; }
+    // Takes the file-progress frame out of view (the window loses the frame's height and the
+    // gap) and sets the normal mouse pointer.
+    void HideFileProgress();
+    // Shows the frame for one transfer of sFileName, iMax bytes long (bUpload: from the device to
+    // the PC), shows the window, and sets the arrow-and-hourglass pointer.
+    void ShowFileProgress(const std::string& sFileName, int32_t iMax, bool bUpload);
+    // Moves the file bar to Value unless Value is beyond its maximum; processes window events.
+    void UpdateFileProgress(int32_t Value);
+
+    // Events.
+    void Form_Load() override;
+    void cmdCancel_Click();
+    // The close box only cancels the run (the window stays); unloading by the program ends it.
+    void Form_QueryUnload(int32_t& Cancel, int32_t UnloadMode) override;
+    void Form_Unload(int32_t& Cancel) override;
+
+  private:
+    // The run as engine code sees it while this window is loaded.
+    class Run final : public RunContext {
+      public:
+        explicit Run(frmStatus& form) : form_(form) {}
+        std::string DeviceName() const override;
+        eDeviceType DeviceType() const override;
+        std::shared_ptr<PDBFileSystem> FileSystem() const override;
+        bool CancelSync() const override;
+        void ShowFileProgress(const std::string& sFileName, int32_t iMax, bool bUpload) override;
+        void UpdateFileProgress(int32_t Value) override;
+        void HideFileProgress() override;
+        void DoEvents() override;
+
+      private:
+        frmStatus& form_;
+    };
+
+    bool shown_ = false;
+    bool frameInView_ = true;  // the design shows it
+    Run run_{*this};
+
+    // The run's fields, set by the sync driver.
+    std::shared_ptr<ISyncNotify> conduit_;
+    std::shared_ptr<CConduitInfoHost> conduitInfo_;
+    std::shared_ptr<CDeviceHost> device_;
+    eDatabaseForType databaseFor_ = dftWindows;
+    std::string creatorId_;
+};
+
+}  // namespace brisvel

@@ -1,0 +1,157 @@
+// The run log: where its file goes, what a run leaves in it, and the log window's list.
+#include "sync/CLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "brisvel/Date.h"
+#include "common/Text.h"
+#include "platform/ui/ScriptedUi.h"
+#include "startup/modMain.h"
+#include "support/TempDir.h"
+#include "sync/frmLog.h"
+
+namespace brisvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CLogTest : public ::testing::Test {
+  protected:
+    CLogTest() : home_("BRISVEL_HOME", dir_.Path()), scoped_(ui_) {
+        Date::SetClock([] { return Date::FromParts(2024, 3, 5, 14, 7, 9); });
+    }
+    ~CLogTest() override { Date::SetClock(nullptr); }
+
+    // A log configured the way the sync driver does it, with the run's folder in place.
+    std::unique_ptr<CLog> MakeLog(const std::string& device, const std::string& appId) {
+        auto log = std::make_unique<CLog>();
+        log->DeviceName(device);
+        log->AppId(appId);
+        fs::create_directories(fs::path(log->LogFileName()).parent_path());
+        return log;
+    }
+
+    TempDir dir_;
+    ScopedEnv home_;
+    ui::ScriptedUi ui_;
+    ui::ScopedUiServices scoped_;
+};
+
+TEST_F(CLogTest, FileIsNamedAfterApplicationAndDevice) {
+    CLog log;
+    EXPECT_EQ(log.LogFileName(), "");
+    log.DeviceName("Jane");
+    log.AppId("MyApp");
+    EXPECT_EQ(log.LogFileName(), dir_ / "MyApp/Jane/MyApp.log");
+
+    // A device name from outside stays one folder below the application's.
+    log.DeviceName("../../etc");
+    log.AppId("MyApp");
+    EXPECT_EQ(log.LogFileName(), dir_ / "MyApp/.._.._etc/MyApp.log");
+}
+
+TEST_F(CLogTest, EachRunLeavesExactlyItsOwnLines) {
+    const std::string stamp = "2024-03-05 14:07:09\t";
+    {
+        auto log = MakeLog("Jane", "MyApp");
+        log->UpdateLog("Begin Sync to create files on PC:4", true);
+        log->UpdateLog("one");
+        log->UpdateLog("two");
+        log->UpdateLog("three");
+        log->UpdateLog("Sync Finished", true);
+    }
+    std::string path = dir_ / "MyApp/Jane/MyApp.log";
+    EXPECT_EQ(TempDir::ReadFile(path),
+              stamp + "Begin Sync to create files on PC:4\r\none\r\ntwo\r\nthree\r\n" + stamp +
+                  "Sync Finished\r\n");
+    {
+        auto log = MakeLog("Jane", "MyApp");
+        log->UpdateLog("Begin Sync to create files on PC:4", true);
+        log->UpdateLog("Sync Failed: Conduit Error: 5 (MyConduit) Bad data", true);
+    }
+    EXPECT_EQ(TempDir::ReadFile(path),
+              stamp + "Begin Sync to create files on PC:4\r\n" + stamp +
+                  "Sync Failed: Conduit Error: 5 (MyConduit) Bad data\r\n");
+}
+
+TEST_F(CLogTest, LinesGoToTheCodePageOfTheSystem) {
+    {
+        auto log = MakeLog("Jane", "MyApp");
+        log->UpdateLog(
+            "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD");  // é, €, and a character 1252 lacks
+    }
+    EXPECT_EQ(TempDir::ReadFile(dir_ / "MyApp/Jane/MyApp.log"), "caf\xE9 \x80 ?\r\n");
+}
+
+TEST_F(CLogTest, LinesAreDroppedWithoutAPathOrAFolder) {
+    CLog unnamed;
+    unnamed.ShowLog(true);
+    unnamed.UpdateLog("nowhere to go", true);
+    EXPECT_EQ(unnamed.LogWindow().lstLog.ListCount(), 0);
+
+    CLog missing;
+    missing.DeviceName("Jane");
+    missing.AppId("NoFolder");
+    missing.ShowLog(true);
+    missing.UpdateLog("dropped");
+    EXPECT_FALSE(fs::exists(dir_ / "NoFolder"));  // the log creates no folders
+    EXPECT_EQ(missing.LogWindow().lstLog.ListCount(), 0);
+}
+
+TEST_F(CLogTest, WindowKeepsTheNewest99Lines) {
+    auto log = MakeLog("Jane", "MyApp");
+    log->ShowLog(true);
+    EXPECT_TRUE(log->LogWindow().Visible());
+    EXPECT_EQ(log->LogWindow().Caption(), "Applicaiton Log");
+    ui::ListBox& list = log->LogWindow().lstLog;
+    for (int i = 1; i <= 99; ++i) log->UpdateLog("line " + std::to_string(i));
+    EXPECT_EQ(list.ListCount(), 99);
+    EXPECT_EQ(list.List(0), "line 1");
+
+    log->UpdateLog("line 100");
+    EXPECT_EQ(list.ListCount(), 99);
+    EXPECT_EQ(list.List(0), "line 2");
+    EXPECT_EQ(list.List(98), "line 100");
+    EXPECT_EQ(list.ListIndex(), 98);  // the newest line is selected
+
+    log->ShowLog(false);
+    EXPECT_FALSE(log->LogWindow().Loaded());
+    log->UpdateLog("file only");
+    EXPECT_EQ(list.List(98), "line 100");
+    log.reset();
+    std::string text = TempDir::ReadFile(dir_ / "MyApp/Jane/MyApp.log");
+    EXPECT_EQ(Split(text, "\r\n").size(), 102u);  // 101 lines and the empty text after the last
+}
+
+TEST_F(CLogTest, ClearDeletesTheFileAndANewAppIdStartsAnother) {
+    auto log = MakeLog("Jane", "MyApp");
+    log->UpdateLog("first");
+    std::string first = log->LogFileName();
+    log->Clear();
+    EXPECT_FALSE(fs::exists(first));
+
+    log->UpdateLog("again");
+    fs::create_directories(dir_ / "Other/Jane");
+    log->AppId("Other");  // closes the first file
+    log->UpdateLog("other");
+    EXPECT_EQ(TempDir::ReadFile(first), "again\r\n");
+    log.reset();
+    EXPECT_EQ(TempDir::ReadFile(dir_ / "Other/Jane/Other.log"), "other\r\n");
+}
+
+TEST_F(CLogTest, ProcessLogIsCreatedOnFirstUseAndReleasedWithItsWindow) {
+    modMain::ReleaseLog();
+    EXPECT_FALSE(modMain::HasLog());
+    modMain::gLog().ShowLog(true);
+    EXPECT_TRUE(modMain::HasLog());
+    EXPECT_EQ(ui_.CountOf("show frmLog"), 1);
+    modMain::ReleaseLog();
+    EXPECT_EQ(ui_.CountOf("unload frmLog"), 1);
+    EXPECT_FALSE(modMain::gLog().ShowLog());  // a new one
+    modMain::ReleaseLog();
+}
+
+}  // namespace
+}  // namespace brisvel::test
