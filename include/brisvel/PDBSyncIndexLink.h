@@ -1,0 +1,37 @@
+// PDBSyncIndexLink: what a PDB database asks of its sync index (CSyncIndex implements it). A
+// database makes its sync index on first need through the factory the sync index installs; with
+// no factory installed a database has no sync index and these steps do nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brisvel {
+
+class CSyncIndex;
+
+class PDBSyncIndexLink {
+  public:
+    virtual ~PDBSyncIndexLink() = default;
+
+    // The database the index belongs to, and the folder under which its files live.
+    virtual void DatabaseName(const std::string& value) = 0;
+    virtual void IndexFolder(const std::string& value) = 0;
+    // Writes the index file when the table changed.
+    virtual void CloseIndex() = 0;
+    // Deletes the index file and empties the table.
+    virtual void Reset() = 0;
+    // The index itself, as PDBDatabase::SyncIndex hands it to a conduit.
+    virtual std::shared_ptr<CSyncIndex> SyncIndexObject() = 0;
+};
+
+using PDBSyncIndexFactory = std::function<std::shared_ptr<PDBSyncIndexLink>()>;
+
+// Installs the maker of sync indexes for every database of the process (an empty function
+// removes it).
+void InstallSyncIndexFactory(PDBSyncIndexFactory factory);
+// A new sync index, or none when no factory is installed.
+std::shared_ptr<PDBSyncIndexLink> MakeSyncIndex();
+
+}  // namespace brisvel

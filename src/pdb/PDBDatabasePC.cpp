@@ -1,0 +1,504 @@
+// PDBDatabasePC: opening a PDB file, reading its records lazily, and the in-memory changes
+// (Update, Remove and the block buffers). The save lives in PDBDatabasePCSave.cpp.
+#include "pdb/PDBDatabasePC.h"
+
+#include <algorithm>
+
+#include "brisvel/Error.h"
+#include "brisvel/PDBUtils.h"
+#include "platform/paths/Paths.h"
+
+namespace brisvel {
+
+namespace {
+
+constexpr const char* kSource = "PDBDatabasePC";
+constexpr int32_t kGrowth = 501;
+constexpr int32_t kEmptiedCapacity = 500;
+// Records read one after the other come from one read of this many bytes.
+constexpr uint32_t kReadWindow = 256 * 1024;
+
+bool EndsWithSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+}  // namespace
+
+PDBDatabasePC::~PDBDatabasePC() {
+    try {
+        if (modified_ || (file_ && file_->IsOpen())) CloseDatabase(kLeaveSyncIndex);
+    } catch (...) {
+        // A destructor cannot report; the file keeps its previous content.
+    }
+}
+
+IPCFile& PDBDatabasePC::File() const {
+    if (!file_) Raise(errObjectNotSet, kSource, "the database has no file object");
+    return *file_;
+}
+
+std::string PDBDatabasePC::FileNameOfDatabase() const {
+    return platform::CleanPathComponent(databaseName_) + ".pdb";
+}
+
+// ---- names and folders ------------------------------------------------------------------------
+
+void PDBDatabasePC::IndexFolder(const std::string& value) {
+    indexFolder_ = value;
+    if (syncIndex_) syncIndex_->IndexFolder(value);
+}
+
+std::string PDBDatabasePC::PDBFilePath() const {
+    return File().FilePath();
+}
+
+// A value ending in a separator is a folder; otherwise a last component with a "." names the
+// file and one without names the folder. (Folders on this host often hold a ".", as the
+// Brisvel home does, so the "." is looked for in the last component only.)
+void PDBDatabasePC::PDBFilePath(const std::string& value) {
+    const size_t cut = value.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? value : value.substr(cut + 1);
+    if (EndsWithSeparator(value) || last.find('.') == std::string::npos) {
+        File().FilePath(value);
+    } else {
+        File().FullFileName(value);
+        PDBDatabaseName(File().FileNameNoExt());
+    }
+}
+
+void PDBDatabasePC::PDBDatabaseName(const std::string& value) {
+    databaseName_ = value;
+    if (syncIndex_) syncIndex_->DatabaseName(value);
+}
+
+// ---- open ---------------------------------------------------------------------------------------
+
+bool PDBDatabasePC::ReadLayout(pdbformat::Layout& layout, std::string& error) {
+    using namespace pdbformat;
+    const int32_t size = File().FileSize();
+    if (size < 0) {
+        error = "the file's size cannot be read (files of 2 GiB and more are not read)";
+        return false;
+    }
+    std::vector<uint8_t> prefix;
+    if (size >= kHeaderSize) {
+        File().ReadByteArray(prefix, 0, kHeaderSize);
+        if (static_cast<int32_t>(prefix.size()) != kHeaderSize) {
+            error = "header: only " + std::to_string(prefix.size()) + " of " +
+                    std::to_string(kHeaderSize) + " bytes could be read";
+            return false;
+        }
+        const int64_t listEnd = ListEnd(prefix.data());
+        if (listEnd > kHeaderSize && listEnd <= size) {
+            std::vector<uint8_t> list;
+            File().ReadByteArray(list, kHeaderSize, static_cast<int32_t>(listEnd - kHeaderSize));
+            if (static_cast<int64_t>(list.size()) != listEnd - kHeaderSize) {
+                error = "record list: only " + std::to_string(list.size()) + " of " +
+                        std::to_string(listEnd - kHeaderSize) + " bytes could be read";
+                return false;
+            }
+            prefix.insert(prefix.end(), list.begin(), list.end());
+        }
+    }
+    fileSize_ = size;
+    return DecodeLayout(prefix, size, layout, error);
+}
+
+bool PDBDatabasePC::OpenDatabase() {
+    lastOpenError_.clear();
+    try {
+        const std::string fileName = FileNameOfDatabase();
+        IPCFile& file = File();
+        // Already open: by its file name, or under the name read from the file when that differs
+        // (and nobody renamed the database since).
+        if (file.IsOpen() && (file.FileName() == fileName || databaseName_ == nameReadAtOpen_))
+            return true;
+        if (file.IsOpen()) CloseDatabase(kLeaveSyncIndex);
+        DropReadWindow();
+        if (!file.OpenFile(fileName, "R")) {
+            lastOpenError_ = "cannot open " + file.FullFileName();
+            return false;
+        }
+        pdbformat::Layout layout;
+        if (!ReadLayout(layout, lastOpenError_)) {
+            file.CloseFile();
+            return false;
+        }
+        // Decoded in full: now it replaces what the object held.
+        header_ = layout.header;
+        PDBDatabaseName(layout.header.name);
+        nameReadAtOpen_ = layout.header.name;
+        appInfoOffset_ = layout.appInfo.offset;
+        appInfoSize_ = layout.appInfo.size;
+        sortInfoOffset_ = layout.sortInfo.offset;
+        sortInfoSize_ = layout.sortInfo.size;
+        seed_ = layout.header.uniqueIdSeed;
+        nextId_ = static_cast<int32_t>(seed_ + 1);
+        slotCount_ = capacity_ = static_cast<int32_t>(layout.entries.size());
+        slots_.assign(static_cast<size_t>(slotCount_) + 1, RecordSlot{});
+        for (int32_t i = 1; i <= slotCount_; ++i) {
+            const pdbformat::Entry& e = layout.entries[static_cast<size_t>(i - 1)];
+            RecordSlot& s = slots_[static_cast<size_t>(i)];
+            s.offset = e.offset;
+            s.attributes = e.attributes;
+            s.uniqueId = static_cast<int32_t>(e.uniqueId);
+            s.size = static_cast<int32_t>(layout.recordSizes[static_cast<size_t>(i - 1)]);
+        }
+        appInfo_.clear();
+        sortInfo_.clear();
+        new_ = modified_ = hasRemoved_ = false;
+        return true;
+    } catch (const std::exception& e) {
+        lastOpenError_ = e.what();
+        if (file_ && file_->IsOpen() && !modified_ && !new_) file_->CloseFile();
+        return false;
+    }
+}
+
+// ---- create, remove, close ----------------------------------------------------------------------
+
+bool PDBDatabasePC::CreateDatabase(LeaveSyncIndex) {
+    new_ = true;
+    header_.attributes = 0;
+    header_.version = 1;
+    const auto today = static_cast<uint32_t>(PDBUtils::DateToPalmLong(Date::Now()));
+    header_.creationDate = header_.modificationDate = today;
+    header_.backupDate = 0;
+    header_.modificationNumber = 0;
+    appInfoOffset_ = appInfoSize_ = sortInfoOffset_ = sortInfoSize_ = 0;
+    if (header_.type.empty()) header_.type = "DATA";
+    RemoveAll(kLeaveSyncIndex);
+    appInfo_.clear();
+    sortInfo_.clear();
+    modified_ = hasRemoved_ = false;
+    return true;
+}
+
+bool PDBDatabasePC::CreateDatabase() {
+    CreateDatabase(kLeaveSyncIndex);
+    if (auto link = Link()) link->Reset();
+    return true;
+}
+
+void PDBDatabasePC::CloseDatabase(LeaveSyncIndex) {
+    if (!new_ && !modified_) {
+        if (file_ && file_->IsOpen()) file_->CloseFile();
+        DropReadWindow();
+        return;
+    }
+    Save();
+}
+
+void PDBDatabasePC::CloseDatabase() {
+    try {
+        CloseDatabase(kLeaveSyncIndex);
+    } catch (...) {
+        if (syncIndex_) syncIndex_->CloseIndex();
+        throw;
+    }
+    if (syncIndex_) syncIndex_->CloseIndex();
+}
+
+void PDBDatabasePC::RemoveDatabase(LeaveSyncIndex) {
+    DropReadWindow();
+    File().DeleteFile();
+}
+
+void PDBDatabasePC::RemoveDatabase() {
+    RemoveDatabase(kLeaveSyncIndex);
+    if (auto link = Link()) link->Reset();
+}
+
+void PDBDatabasePC::RemoveAll(LeaveSyncIndex) {
+    slots_.assign(static_cast<size_t>(kEmptiedCapacity) + 1, RecordSlot{});
+    capacity_ = kEmptiedCapacity;
+    slotCount_ = 0;
+    seed_ = 0;
+    nextId_ = 1;
+    modified_ = true;
+    hasRemoved_ = false;
+}
+
+void PDBDatabasePC::RemoveAll() {
+    RemoveAll(kLeaveSyncIndex);
+    if (auto link = Link()) link->Reset();
+}
+
+// ---- blocks -------------------------------------------------------------------------------------
+
+void PDBDatabasePC::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
+                              PDBByteStream& oByteStream) {
+    try {
+        if (offset > 0) {
+            std::vector<uint8_t> bytes;
+            if (size > 0 && (!file_ || !file_->IsOpen() || !ReadFromFile(offset, size, bytes)))
+                Raise(errApplication, kSource, "the block cannot be read from the file");
+            buffer = std::move(bytes);
+        }
+        oByteStream.ByteArray(buffer);
+    } catch (...) {
+        oByteStream.Clear();
+    }
+}
+
+void PDBDatabasePC::ReadAppInfoBlock(PDBByteStream& oByteStream) {
+    ReadBlock(appInfoOffset_, appInfoSize_, appInfo_, oByteStream);
+}
+
+void PDBDatabasePC::ReadSortInfoBlock(PDBByteStream& oByteStream) {
+    ReadBlock(sortInfoOffset_, sortInfoSize_, sortInfo_, oByteStream);
+}
+
+// The block lives in memory from now on; its size is kept whole, however large.
+void PDBDatabasePC::WriteAppInfoBlock(PDBByteStream& oByteStream) {
+    appInfo_ = oByteStream.Bytes();
+    appInfoOffset_ = 0;
+    appInfoSize_ = static_cast<uint32_t>(appInfo_.size());
+    modified_ = true;
+}
+
+void PDBDatabasePC::WriteSortInfoBlock(PDBByteStream& oByteStream) {
+    sortInfo_ = oByteStream.Bytes();
+    sortInfoOffset_ = 0;
+    sortInfoSize_ = static_cast<uint32_t>(sortInfo_.size());
+    modified_ = true;
+}
+
+// ---- reading records ----------------------------------------------------------------------------
+
+void PDBDatabasePC::DropReadWindow() {
+    window_.clear();
+    window_.shrink_to_fit();
+    windowStart_ = 0;
+    lastSlotRead_ = -1;
+}
+
+bool PDBDatabasePC::ReadFromFile(uint32_t offset, uint32_t size, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (size == 0) return true;
+    File().ReadByteArray(bytes, static_cast<int32_t>(offset), static_cast<int32_t>(size));
+    return bytes.size() == size;
+}
+
+bool PDBDatabasePC::ReadSlotData(int32_t index, std::vector<uint8_t>& bytes) {
+    if (!file_ || !file_->IsOpen()) return false;
+    const RecordSlot& s = slots_[static_cast<size_t>(index)];
+    const uint64_t end = uint64_t{s.offset} + static_cast<uint32_t>(s.size);
+    const bool sequential = lastSlotRead_ >= 1 && index == lastSlotRead_ + 1;
+    lastSlotRead_ = index;
+    if (!window_.empty() && s.offset >= windowStart_ && end <= windowStart_ + window_.size()) {
+        const auto from = window_.begin() + (s.offset - windowStart_);
+        bytes.assign(from, from + s.size);
+        return true;
+    }
+    if (!sequential) return ReadFromFile(s.offset, static_cast<uint32_t>(s.size), bytes);
+    // Iteration: read ahead, so that the next records cost no read of their own.
+    const uint64_t available = static_cast<uint64_t>(fileSize_) - s.offset;
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(
+        available, std::max<uint64_t>(kReadWindow, static_cast<uint32_t>(s.size))));
+    if (!ReadFromFile(s.offset, want, window_)) {
+        window_.clear();
+        return false;
+    }
+    windowStart_ = s.offset;
+    bytes.assign(window_.begin(), window_.begin() + s.size);
+    return true;
+}
+
+bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Category,
+                             eRecordAttribute& Attributes, PDBByteStream& oByteStream) {
+    if (cursor_ < 1) cursor_ = 1;
+    if (cursor_ > slotCount_) {
+        ++cursor_;
+        return false;
+    }
+    const int32_t at = cursor_++;
+    const RecordSlot& s = slots_[static_cast<size_t>(at)];
+    Index = at;
+    UniqueId = s.uniqueId;
+    Category = 0;
+    Attributes = static_cast<eRecordAttribute>(s.attributes);
+    if (s.size == 0) {
+        scratch_.clear();
+        oByteStream.ByteArray(scratch_);
+    } else if (s.offset == 0) {
+        oByteStream.ByteArray(s.data);
+    } else {
+        if (!ReadSlotData(at, scratch_)) return false;
+        oByteStream.ByteArray(scratch_);
+    }
+    return true;
+}
+
+bool PDBDatabasePC::ReadNextByIndex(int32_t Index, int32_t& UniqueId, int16_t& Category,
+                                    eRecordAttribute& Attributes, PDBByteStream& aData) {
+    cursor_ = Index;
+    int32_t index = 0;
+    return ReadNext(index, UniqueId, Category, Attributes, aData);
+}
+
+bool PDBDatabasePC::ReadNextById(int32_t& Index, int32_t UniqueId, int16_t& Category,
+                                 eRecordAttribute& Attributes, PDBByteStream& aData) {
+    for (int32_t i = 1; i <= slotCount_; ++i) {
+        if (slots_[static_cast<size_t>(i)].uniqueId == UniqueId) {
+            cursor_ = i;
+            int32_t id = 0;
+            return ReadNext(Index, id, Category, Attributes, aData);
+        }
+    }
+    cursor_ = slotCount_ + 1;
+    return false;
+}
+
+bool PDBDatabasePC::ReadNextModified(int32_t& Index, int32_t& UniqueId, int16_t& Category,
+                                     eRecordAttribute& Attributes, PDBByteStream& aData) {
+    for (int32_t i = std::max(cursor_, 1); i <= slotCount_; ++i) {
+        if (slots_[static_cast<size_t>(i)].attributes & (eDirty | eDelete)) {
+            cursor_ = i;
+            return ReadNext(Index, UniqueId, Category, Attributes, aData);
+        }
+    }
+    cursor_ = slotCount_ + 1;
+    return false;
+}
+
+int32_t PDBDatabasePC::RecordCount() const {
+    if (!hasRemoved_) return slotCount_;
+    int32_t count = 0;
+    for (int32_t i = 1; i <= slotCount_; ++i)
+        if (slots_[static_cast<size_t>(i)].size != 0) ++count;
+    return count;
+}
+
+// ---- changing records ---------------------------------------------------------------------------
+
+// The seed grows by one. An id must fit the file's 24 bits: past them (a seed taken from a file
+// whose seed field holds more than the ids do) the ids go on from the highest one in use, and
+// when that is the largest possible, the lowest one free is taken.
+int32_t PDBDatabasePC::NewUniqueId() {
+    int64_t id = int64_t{seed_} + 1;
+    if (id > pdbformat::kMaxUniqueId) {
+        int64_t highest = 0;
+        for (int32_t i = 1; i <= slotCount_; ++i)
+            highest = std::max<int64_t>(highest, slots_[static_cast<size_t>(i)].uniqueId);
+        id = highest + 1;
+        if (id > pdbformat::kMaxUniqueId) {
+            std::vector<bool> used(static_cast<size_t>(pdbformat::kMaxUniqueId) + 1);
+            for (int32_t i = 1; i <= slotCount_; ++i) {
+                const int32_t u = slots_[static_cast<size_t>(i)].uniqueId;
+                if (u >= 0 && u <= pdbformat::kMaxUniqueId) used[static_cast<size_t>(u)] = true;
+            }
+            id = 1;
+            while (id <= pdbformat::kMaxUniqueId && used[static_cast<size_t>(id)]) ++id;
+            if (id > pdbformat::kMaxUniqueId) Raise(errOverflow, kSource, "no unique id is free");
+        }
+    }
+    seed_ = static_cast<uint32_t>(id);
+    nextId_ = static_cast<int32_t>(seed_ + 1);
+    return static_cast<int32_t>(id);
+}
+
+void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category*/,
+                           eRecordAttribute& Attributes, PDBByteStream& oByteStream) {
+    if (slots_.empty())
+        Raise(errSubscript, kSource + std::string(".Update"),
+              "the database is neither opened nor created");
+    if (Index < -1)
+        Raise(errSubscript, kSource + std::string(".Update"),
+              "record index " + std::to_string(Index) + " is below -1");
+    if (oByteStream.Bytes().empty())
+        Raise(errSubscript, kSource + std::string(".Update"), "the byte stream holds no bytes");
+
+    int32_t target = Index;
+    auto append = [this, &target] {
+        target = slotCount_ + 1;
+        if (target > capacity_) {
+            capacity_ = slotCount_ + kGrowth;
+            slots_.resize(static_cast<size_t>(capacity_) + 1);
+        }
+        slotCount_ = target;
+    };
+    if (Index > slotCount_ || Index == -1) append();
+    if (UniqueId == 0) {
+        UniqueId = NewUniqueId();
+        if (target == 0) append();  // a new record asked for by position 0 is appended
+    } else if (target == 0) {
+        for (int32_t i = 1; i <= slotCount_ && target == 0; ++i)
+            if (slots_[static_cast<size_t>(i)].uniqueId == UniqueId) target = i;
+        if (target == 0) append();  // an id no record has: appended with that id
+    }
+    RecordSlot& s = slots_[static_cast<size_t>(target)];
+    s.data = oByteStream.Bytes();
+    s.size = static_cast<int32_t>(s.data.size());
+    s.offset = 0;
+    s.uniqueId = UniqueId;
+    s.attributes = Attributes;
+    modified_ = true;
+}
+
+void PDBDatabasePC::Remove(int32_t UniqueId) {
+    for (int32_t i = 1; i <= slotCount_; ++i) {
+        RecordSlot& s = slots_[static_cast<size_t>(i)];
+        if (s.uniqueId == UniqueId) {
+            cursor_ = i + 1;
+            s.size = 0;
+            s.attributes = eDelete;
+            s.data.clear();
+            modified_ = hasRemoved_ = true;
+            return;
+        }
+    }
+    cursor_ = slotCount_ + 1;
+}
+
+void PDBDatabasePC::RemoveWithDeleteFlag() {
+    bool any = false;
+    for (int32_t i = 1; i <= slotCount_; ++i) {
+        RecordSlot& s = slots_[static_cast<size_t>(i)];
+        if (s.size != 0 && (s.attributes & eDelete)) {
+            s.size = 0;
+            s.data.clear();
+            any = true;
+        }
+    }
+    if (any) modified_ = hasRemoved_ = true;
+}
+
+void PDBDatabasePC::ResetModifyFlags() {
+    bool any = false;
+    for (int32_t i = 1; i <= slotCount_; ++i) {
+        RecordSlot& s = slots_[static_cast<size_t>(i)];
+        if (s.size != 0 && (s.attributes & eDirty) && !(s.attributes & eDelete)) {
+            s.attributes = 0;
+            any = true;
+        }
+    }
+    if (any) modified_ = true;
+}
+
+// ---- dates and the sync index -------------------------------------------------------------------
+
+Date PDBDatabasePC::CreateDateTime() const {
+    return File().CreateDateTime();
+}
+Date PDBDatabasePC::ModifyDateTime() const {
+    return File().ModifyDateTime();
+}
+
+std::shared_ptr<PDBSyncIndexLink> PDBDatabasePC::Link() {
+    if (!syncIndex_) {
+        syncIndex_ = MakeSyncIndex();
+        if (syncIndex_) {
+            syncIndex_->DatabaseName(databaseName_);
+            syncIndex_->IndexFolder(indexFolder_);
+        }
+    }
+    return syncIndex_;
+}
+
+std::shared_ptr<CSyncIndex> PDBDatabasePC::SyncIndex() {
+    auto link = Link();
+    return link ? link->SyncIndexObject() : nullptr;
+}
+
+}  // namespace brisvel

@@ -1,0 +1,165 @@
+// PDBDatabasePC: a PDB file in a folder as a PDBDatabase. It keeps the header and a table of record
+// slots in memory, reads a record's bytes from the file only when the record is read, keeps every
+// change in memory and writes the whole file anew when the database is closed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brisvel/IPCFile.h"
+#include "brisvel/PDBDatabase.h"
+#include "brisvel/PDBSyncIndexLink.h"
+#include "pdb/PDBFormat.h"
+
+namespace brisvel {
+
+// One record of the table. Slot 0 never holds one.
+struct RecordSlot {
+    uint32_t offset = 0;  // position of the data in the file; 0 when the data are held in memory
+    int32_t attributes = 0;
+    int32_t uniqueId = 0;
+    int32_t size = 0;  // 0 marks a slot emptied by Remove
+    std::vector<uint8_t> data;
+};
+
+class PDBDatabasePC : public PDBDatabase {
+  public:
+    // Selects the database's own forms of the members that the PDBDatabase interface extends
+    // with sync-index steps; the file system and the sync index call these.
+    struct LeaveSyncIndex {};
+    static constexpr LeaveSyncIndex kLeaveSyncIndex{};
+
+    PDBDatabasePC() = default;
+    explicit PDBDatabasePC(std::shared_ptr<IPCFile> file) : file_(std::move(file)) {}
+    ~PDBDatabasePC() override;
+    PDBDatabasePC(const PDBDatabasePC&) = delete;
+    PDBDatabasePC& operator=(const PDBDatabasePC&) = delete;
+
+    // ---- members of the program's own classes
+    const std::shared_ptr<IPCFile>& FileObject() const { return file_; }
+    void FileObject(std::shared_ptr<IPCFile> file) { file_ = std::move(file); }
+    const std::string& IndexFolder() const { return indexFolder_; }
+    void IndexFolder(const std::string& value);
+    std::string DatabaseType() const { return header_.type; }
+    void DatabaseType(const std::string& value) { header_.type = value; }
+    void DatabaseFor(eDatabaseForType value) { databaseFor_ = value; }
+
+    bool CreateDatabase(LeaveSyncIndex);
+    void CloseDatabase(LeaveSyncIndex);
+    void RemoveDatabase(LeaveSyncIndex);
+    void RemoveAll(LeaveSyncIndex);
+
+    // Why the last OpenDatabase returned false ("record 3: offset 0x1F4 beyond end of file
+    // (0x1A0)"); empty after one that succeeded.
+    const std::string& LastOpenError() const { return lastOpenError_; }
+    // The header as read or last saved, and the record slots (1 to SlotCount).
+    const pdbformat::Header& Header() const { return header_; }
+    int32_t SlotCount() const { return slotCount_; }
+    const RecordSlot& Slot(int32_t index) const { return slots_.at(static_cast<size_t>(index)); }
+    pdbformat::Extent AppInfoExtent() const { return {appInfoOffset_, appInfoSize_}; }
+    pdbformat::Extent SortInfoExtent() const { return {sortInfoOffset_, sortInfoSize_}; }
+    bool IsModified() const { return modified_; }
+    bool IsNew() const { return new_; }
+
+    // ---- PDBDatabase
+    std::string PDBFilePath() const override;
+    void PDBFilePath(const std::string& value) override;
+    std::string PDBDatabaseName() const override { return databaseName_; }
+    void PDBDatabaseName(const std::string& value) override;
+    std::string CreatorId() const override { return header_.creator; }
+    void CreatorId(const std::string& value) override { header_.creator = value; }
+    eDatabaseForType DatabaseFor() const override { return databaseFor_; }
+
+    bool OpenDatabase() override;
+    void CloseDatabase() override;
+    void RemoveDatabase() override;
+    bool CreateDatabase() override;
+
+    void ReadAppInfoBlock(PDBByteStream& oByteStream) override;
+    void WriteAppInfoBlock(PDBByteStream& oByteStream) override;
+    void ReadSortInfoBlock(PDBByteStream& oByteStream) override;
+    void WriteSortInfoBlock(PDBByteStream& oByteStream) override;
+
+    int32_t IterationIndex() const override { return cursor_ - 1; }
+    void IterationIndex(int32_t value) override { cursor_ = value + 1; }
+    bool BOF() const override { return cursor_ < 1; }
+    bool EOF_() const override { return cursor_ > slotCount_; }
+
+    bool ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Category,
+                  eRecordAttribute& Attributes, PDBByteStream& oByteStream) override;
+    bool ReadNextByIndex(int32_t Index, int32_t& UniqueId, int16_t& Category,
+                         eRecordAttribute& Attributes, PDBByteStream& aData) override;
+    bool ReadNextById(int32_t& Index, int32_t UniqueId, int16_t& Category,
+                      eRecordAttribute& Attributes, PDBByteStream& aData) override;
+    bool ReadNextModified(int32_t& Index, int32_t& UniqueId, int16_t& Category,
+                          eRecordAttribute& Attributes, PDBByteStream& aData) override;
+
+    void Remove(int32_t UniqueId) override;
+    void RemoveAll() override;
+    void RemoveWithDeleteFlag() override;
+    void ResetModifyFlags() override;
+    int32_t RecordCount() const override;
+    void Update(int32_t Index, int32_t& UniqueId, int16_t& Category, eRecordAttribute& Attributes,
+                PDBByteStream& oByteStream) override;
+
+    Date CreateDateTime() const override;
+    Date ModifyDateTime() const override;
+    std::shared_ptr<CSyncIndex> SyncIndex() override;
+
+  private:
+    IPCFile& File() const;
+    std::string FileNameOfDatabase() const;
+    bool ReadLayout(pdbformat::Layout& layout, std::string& error);
+    // The bytes of a slot whose data lie in the file; false when they cannot be read.
+    bool ReadSlotData(int32_t index, std::vector<uint8_t>& bytes);
+    bool ReadFromFile(uint32_t offset, uint32_t size, std::vector<uint8_t>& bytes);
+    void DropReadWindow();
+    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
+                   PDBByteStream& oByteStream);
+    int32_t NewUniqueId();
+    std::shared_ptr<PDBSyncIndexLink> Link();
+
+    // The save (PDBDatabasePCSave.cpp).
+    void Save();
+    void LoadIntoMemory();
+    struct Composed {
+        std::vector<uint8_t> bytes;
+        pdbformat::Header header;
+        std::vector<int32_t> live;  // the slots written, and the ids they received
+        std::vector<int32_t> ids;
+    };
+    Composed ComposeFile();
+    void WriteFileReplacing(const std::vector<uint8_t>& bytes);
+
+    std::shared_ptr<IPCFile> file_;
+    std::string indexFolder_;
+    std::shared_ptr<PDBSyncIndexLink> syncIndex_;
+    std::string databaseName_;
+
+    pdbformat::Header header_;  // name, offsets, seed and count are kept apart below
+    uint32_t appInfoOffset_ = 0, appInfoSize_ = 0;
+    uint32_t sortInfoOffset_ = 0, sortInfoSize_ = 0;
+    uint32_t seed_ = 0;
+    int32_t nextId_ = 0;
+
+    int32_t slotCount_ = 0;
+    int32_t capacity_ = 100;
+    std::vector<RecordSlot> slots_;  // empty: no slot table yet
+    std::vector<uint8_t> appInfo_, sortInfo_;
+    int32_t cursor_ = 0;
+    eDatabaseForType databaseFor_ = dftWindows;
+    bool new_ = false, modified_ = false, hasRemoved_ = false;
+
+    int64_t fileSize_ = 0;  // of the file opened for reading
+    std::string lastOpenError_;
+    std::string nameReadAtOpen_;
+    // Records read one after the other are served from one larger read of the file.
+    std::vector<uint8_t> window_;
+    uint32_t windowStart_ = 0;
+    int32_t lastSlotRead_ = -1;
+    std::vector<uint8_t> scratch_;
+};
+
+}  // namespace brisvel

@@ -1,0 +1,176 @@
+// Encodes and decodes the header and record entries of a PDB file and derives, with every offset
+// checked against the file, the sizes of its records and blocks.
+#include "pdb/PDBFormat.h"
+
+#include <cstdio>
+
+#include "common/Text.h"
+#include "encoding/AnsiCodePage.h"
+
+namespace brisvel::pdbformat {
+
+std::string Hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+void EncodeText(uint8_t* out, int32_t width, const std::string& text) {
+    const std::u32string chars = DecodeUtf8(text);
+    for (int32_t k = 0; k < width; ++k)
+        out[k] = k < static_cast<int32_t>(chars.size()) ? AnsiCodePage::FromCodePoint(chars[k]) : 0;
+}
+
+// The bytes are read through the same code page they are written with, so that a name survives
+// a read and a save unchanged.
+std::string DecodeText(const uint8_t* in, int32_t width) {
+    std::string text;
+    for (int32_t k = 0; k < width && in[k] != 0; ++k)
+        AppendUtf8(text, AnsiCodePage::ToCodePoint(in[k]));
+    return text;
+}
+
+void Header::EncodeTo(uint8_t* out) const {
+    EncodeText(out + kNameAt, kNameSize, name);
+    EncodeFixed16(out + kAttributesAt, attributes);
+    EncodeFixed16(out + kVersionAt, version);
+    EncodeFixed32(out + kCreationDateAt, creationDate);
+    EncodeFixed32(out + kModificationDateAt, modificationDate);
+    EncodeFixed32(out + kBackupDateAt, backupDate);
+    EncodeFixed32(out + kModificationNumberAt, modificationNumber);
+    EncodeFixed32(out + kAppInfoOffsetAt, appInfoOffset);
+    EncodeFixed32(out + kSortInfoOffsetAt, sortInfoOffset);
+    EncodeText(out + kTypeAt, kIdSize, type);
+    EncodeText(out + kCreatorAt, kIdSize, creator);
+    EncodeFixed32(out + kUniqueIdSeedAt, uniqueIdSeed);
+    EncodeFixed32(out + kNextRecordListIdAt, nextRecordListId);
+    EncodeFixed16(out + kRecordCountAt, recordCount);
+}
+
+Header Header::DecodeFrom(const uint8_t* in) {
+    Header h;
+    h.name = DecodeText(in + kNameAt, kNameSize);
+    h.attributes = DecodeFixed16(in + kAttributesAt);
+    h.version = DecodeFixed16(in + kVersionAt);
+    h.creationDate = DecodeFixed32(in + kCreationDateAt);
+    h.modificationDate = DecodeFixed32(in + kModificationDateAt);
+    h.backupDate = DecodeFixed32(in + kBackupDateAt);
+    h.modificationNumber = DecodeFixed32(in + kModificationNumberAt);
+    h.appInfoOffset = DecodeFixed32(in + kAppInfoOffsetAt);
+    h.sortInfoOffset = DecodeFixed32(in + kSortInfoOffsetAt);
+    h.type = DecodeText(in + kTypeAt, kIdSize);
+    h.creator = DecodeText(in + kCreatorAt, kIdSize);
+    h.uniqueIdSeed = DecodeFixed32(in + kUniqueIdSeedAt);
+    h.nextRecordListId = DecodeFixed32(in + kNextRecordListIdAt);
+    h.recordCount = DecodeFixed16(in + kRecordCountAt);
+    return h;
+}
+
+void Entry::EncodeTo(uint8_t* out) const {
+    EncodeFixed32(out, offset);
+    out[4] = attributes;
+    EncodeFixed24(out + 5, uniqueId);
+}
+
+Entry Entry::DecodeFrom(const uint8_t* in) {
+    return Entry{DecodeFixed32(in), in[4], DecodeFixed24(in + 5)};
+}
+
+int64_t ListEnd(const uint8_t* headerBytes) {
+    return kHeaderSize + int64_t{kEntrySize} * DecodeFixed16(headerBytes + kRecordCountAt);
+}
+
+namespace {
+
+// An offset of a record or block: at or after the end of the record list, at most the file size.
+bool CheckStart(const std::string& what, uint32_t offset, int64_t listEnd, int64_t fileSize,
+                std::string& error) {
+    if (offset < listEnd) {
+        error = what + ": offset " + Hex(offset) +
+                " lies inside the header or record list (which end at " + Hex(listEnd) + ")";
+        return false;
+    }
+    if (offset > fileSize) {
+        error = what + ": offset " + Hex(offset) + " beyond end of file (" + Hex(fileSize) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The size of a piece from its offset to the next piece's offset (or the end of the file).
+bool SizeUpTo(const std::string& what, uint32_t offset, int64_t next, const std::string& nextName,
+              uint32_t& size, std::string& error) {
+    if (next < offset) {
+        error = what + ": offset " + Hex(offset) + " lies after " + nextName + " at " + Hex(next) +
+                " (offsets descend)";
+        return false;
+    }
+    size = static_cast<uint32_t>(next - offset);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
+                  std::string& error) {
+    if (fileSize < kHeaderSize || static_cast<int64_t>(prefix.size()) < kHeaderSize) {
+        error = "header: the file holds " + std::to_string(fileSize) + " bytes, fewer than the " +
+                std::to_string(kHeaderSize) + " of a header";
+        return false;
+    }
+    Layout out;
+    out.header = Header::DecodeFrom(prefix.data());
+    const Header& h = out.header;
+    if (h.attributes & kResourceDatabaseAttribute) {
+        error = "header: attributes " + Hex(h.attributes) +
+                " mark a resource database; only record databases are read";
+        return false;
+    }
+    const int64_t listEnd = ListEnd(prefix.data());
+    if (listEnd > fileSize || listEnd > static_cast<int64_t>(prefix.size())) {
+        error = "record list: " + std::to_string(h.recordCount) + " entries end at " +
+                Hex(listEnd) + ", beyond end of file (" + Hex(fileSize) + ")";
+        return false;
+    }
+
+    const size_t n = h.recordCount;
+    out.entries.resize(n);
+    out.recordSizes.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        out.entries[i] = Entry::DecodeFrom(prefix.data() + kHeaderSize + kEntrySize * i);
+        if (!CheckStart("record " + std::to_string(i + 1), out.entries[i].offset, listEnd, fileSize,
+                        error))
+            return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const bool last = i + 1 == n;
+        const int64_t next = last ? fileSize : out.entries[i + 1].offset;
+        if (!SizeUpTo("record " + std::to_string(i + 1), out.entries[i].offset, next,
+                      last ? std::string("the end of the file") : "record " + std::to_string(i + 2),
+                      out.recordSizes[i], error))
+            return false;
+    }
+
+    const int64_t firstRecord = n > 0 ? out.entries[0].offset : fileSize;
+    const std::string firstName = n > 0 ? "record 1" : "the end of the file";
+    if (h.appInfoOffset != 0) {
+        if (!CheckStart("AppInfo", h.appInfoOffset, listEnd, fileSize, error)) return false;
+        out.appInfo.offset = h.appInfoOffset;
+        const bool sorted = h.sortInfoOffset != 0;
+        if (!SizeUpTo("AppInfo", h.appInfoOffset, sorted ? h.sortInfoOffset : firstRecord,
+                      sorted ? std::string("the SortInfo block") : firstName, out.appInfo.size,
+                      error))
+            return false;
+    }
+    if (h.sortInfoOffset != 0) {
+        if (!CheckStart("SortInfo", h.sortInfoOffset, listEnd, fileSize, error)) return false;
+        out.sortInfo.offset = h.sortInfoOffset;
+        if (!SizeUpTo("SortInfo", h.sortInfoOffset, firstRecord, firstName, out.sortInfo.size,
+                      error))
+            return false;
+    }
+    layout = std::move(out);
+    return true;
+}
+
+}  // namespace brisvel::pdbformat

@@ -1,0 +1,166 @@
+// The byte layout of a PDB file and its codec: the 78-byte header, the 8-byte record entries, and
+// the checked derivation of record and block sizes from neighbouring offsets. Every number is
+// unsigned and stored most significant byte first.
+//
+// Header, kHeaderSize bytes at offset 0:
+//
+//   offset  size  field
+//   ------  ----  ------------------------------------------------------------------------------
+//        0    32  database name, zero-padded; no terminator when 32 characters long
+//       32     2  database attributes (0x0001 marks a resource database, which this reader refuses)
+//       34     2  version
+//       36     4  creation date, Palm seconds (since 1904-01-01)
+//       40     4  modification date, Palm seconds
+//       44     4  last backup date, Palm seconds
+//       48     4  modification number
+//       52     4  offset of the AppInfo block, 0 when there is none
+//       56     4  offset of the SortInfo block, 0 when there is none
+//       60     4  database type, 4 characters
+//       64     4  creator id, 4 characters
+//       68     4  unique id seed
+//       72     4  next record list id
+//       76     2  number of records
+//
+// Record entry, kEntrySize bytes each, directly after the header, in record order:
+//
+//   offset  size  field
+//   ------  ----  ------------------------------------------------------------------------------
+//        0     4  offset of the record's data in the file
+//        4     1  attribute byte: flag bits in the high nibble, category in the low nibble
+//        5     3  unique id, 0 to 16 777 215
+//
+// A file written by this engine then holds two filler bytes, the AppInfo block, the SortInfo
+// block and the records' data, each directly after the previous piece. Other writers may leave
+// the filler out or fill it with anything; the reader accepts both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brisvel::pdbformat {
+
+constexpr int32_t kHeaderSize = 78;
+constexpr int32_t kNameSize = 32;
+constexpr int32_t kIdSize = 4;  // database type and creator id
+constexpr int32_t kEntrySize = 8;
+constexpr int32_t kFillerSize = 2;
+// The spare zero byte that follows every piece composed in a byte stream (header and entries).
+constexpr int32_t kSpareSize = 1;
+// The place an AppInfo or SortInfo block takes in a file meant for a Palm (DatabaseFor 0 and 1).
+constexpr int32_t kPalmBlockPlace = 512;
+constexpr int64_t kMaxUniqueId = 0xFFFFFF;
+constexpr int32_t kMaxAttributes = 0xFF;
+// The record count is composed as a signed 16-bit value.
+constexpr int32_t kMaxSavedRecords = 32767;
+constexpr uint16_t kResourceDatabaseAttribute = 0x0001;
+
+// Field offsets inside the header.
+constexpr int32_t kNameAt = 0;
+constexpr int32_t kAttributesAt = 32;
+constexpr int32_t kVersionAt = 34;
+constexpr int32_t kCreationDateAt = 36;
+constexpr int32_t kModificationDateAt = 40;
+constexpr int32_t kBackupDateAt = 44;
+constexpr int32_t kModificationNumberAt = 48;
+constexpr int32_t kAppInfoOffsetAt = 52;
+constexpr int32_t kSortInfoOffsetAt = 56;
+constexpr int32_t kTypeAt = 60;
+constexpr int32_t kCreatorAt = 64;
+constexpr int32_t kUniqueIdSeedAt = 68;
+constexpr int32_t kNextRecordListIdAt = 72;
+constexpr int32_t kRecordCountAt = 76;
+
+// Unchecked big-endian helpers; callers make sure the bytes are there.
+inline uint16_t DecodeFixed16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+inline uint32_t DecodeFixed24(const uint8_t* p) {
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+inline uint32_t DecodeFixed32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+inline void EncodeFixed16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+inline void EncodeFixed24(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 16);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v);
+}
+inline void EncodeFixed32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// A text field: ANSI codes, cut or zero-padded to the width; read up to the first zero byte.
+void EncodeText(uint8_t* out, int32_t width, const std::string& text);
+std::string DecodeText(const uint8_t* in, int32_t width);
+
+struct Header {
+    std::string name;
+    uint16_t attributes = 0;
+    uint16_t version = 0;
+    uint32_t creationDate = 0;
+    uint32_t modificationDate = 0;
+    uint32_t backupDate = 0;
+    uint32_t modificationNumber = 0;
+    uint32_t appInfoOffset = 0;
+    uint32_t sortInfoOffset = 0;
+    std::string type;
+    std::string creator;
+    uint32_t uniqueIdSeed = 0;
+    uint32_t nextRecordListId = 0;
+    uint16_t recordCount = 0;
+
+    // Writes kHeaderSize bytes.
+    void EncodeTo(uint8_t* out) const;
+    // Reads kHeaderSize bytes; the caller has checked that they are there.
+    static Header DecodeFrom(const uint8_t* in);
+};
+
+struct Entry {
+    uint32_t offset = 0;
+    uint8_t attributes = 0;
+    uint32_t uniqueId = 0;
+
+    void EncodeTo(uint8_t* out) const;
+    static Entry DecodeFrom(const uint8_t* in);
+};
+
+// Where a piece of the file lies.
+struct Extent {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
+// What the reader learns from the header and the record list, every size checked.
+struct Layout {
+    Header header;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> recordSizes;  // parallel to entries
+    Extent appInfo;                     // size 0 and offset 0 when there is none
+    Extent sortInfo;
+};
+
+// The bytes a caller must supply to decode the header and the record list of a file whose header
+// is `headerBytes` (at least kHeaderSize bytes).
+int64_t ListEnd(const uint8_t* headerBytes);
+
+// Decodes the header and the record list from `prefix` (the first ListEnd bytes of the file, or
+// fewer when the file is shorter) for a file of `fileSize` bytes, and derives the size of every
+// record and block from its neighbours' offsets. False with a message naming the field that
+// failed when the header is short, the list does not fit, or a record or block would start inside
+// the header or list, end past the end of the file, or have a negative size.
+bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
+                  std::string& error);
+
+// "0x1F4"
+std::string Hex(uint64_t value);
+
+}  // namespace brisvel::pdbformat
