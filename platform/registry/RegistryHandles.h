@@ -52,7 +52,7 @@ int32_t RegQueryValueEx(HKEY key, std::string_view name, uint32_t* type, std::ve
 int32_t RegSetValueEx(HKEY key, std::string_view name, uint32_t type,
                       std::span<const uint8_t> data);
 int32_t RegDeleteValue(HKEY key, std::string_view name);
-// Deletes the subkey with everything below it.
+// Deletes the subkey with everything below it; the subkey name may not be empty.
 int32_t RegDeleteKey(HKEY key, std::string_view subKey);
 
 // The index-th subkey name, or value (name, type, data); ERROR_NO_MORE_ITEMS past the end.
