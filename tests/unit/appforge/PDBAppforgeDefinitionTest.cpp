@@ -123,9 +123,12 @@ TEST(PDBAppforgeDefinition, ParsesWhatItBuildsWithCategoriesAndTableName) {
     EXPECT_EQ(d.CategoryRenameFlags(), 0x8001);
     EXPECT_EQ(d.CategoryID(5), 15);
     EXPECT_EQ(d.LastUniqueID(), 47);
-    // Carried back byte for byte except the stale tail, which is written as zeros.
+    // Carried back byte for byte, except that the padded name comes back trimmed and the stale
+    // tail after a terminator as zeros.
     Bytes expected = block;
-    std::fill(expected.begin() + 54, expected.begin() + 58, 0);
+    std::fill(expected.begin() + 34, expected.begin() + 58, 0);
+    Put(expected, 34, "Business");
+    Put(expected, 50, "Abc");
     EXPECT_EQ(d.AppInfoBlock()->Bytes(), expected);
 }
 
