@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,14 @@ class PDBByteStream {
     void ByteArray(const std::vector<uint8_t>& bytes);
     // A Variant that does not hold a byte array raises error 13.
     void ByteArray(const Variant& bytes);
-    // The bytes without a copy.
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // The bytes without a copy (valid until the stream changes).
+    const std::vector<uint8_t>& Bytes() const {
+        if (bytes_.size() != size_) bytes_.resize(size_);  // drops the zero reserve
+        return bytes_;
+    }
 
     // The highest index of the array (0 when never set or empty): one less than its element count.
-    int32_t length() const {
-        return set_ && !bytes_.empty() ? static_cast<int32_t>(bytes_.size() - 1) : 0;
-    }
+    int32_t length() const { return set_ && size_ > 0 ? static_cast<int32_t>(size_ - 1) : 0; }
     // Exactly iLength elements, contents kept; below 1 raises error 9.
     void Resize(int32_t iLength);
     // One element holding 0; the set flag is not changed.
@@ -133,12 +135,19 @@ class PDBByteStream {
     uint8_t* Room(int32_t iOffSet, int32_t width, bool spare);
     // The address of width bytes at iOffSet for reading; raises 9 when they are not all there.
     const uint8_t* Span(int32_t iOffSet, int32_t width) const;
+    // Room for the cases the inline test leaves: a stream never set, growth beyond the reserve,
+    // and the errors.
+    uint8_t* RoomElsewhere(int32_t iOffSet, int32_t width, int64_t highest);
 
     [[noreturn]] void RaiseBeyondEnd(int64_t iOffSet, int64_t width) const;
     [[noreturn]] static void RaiseInt24Overflow(int32_t value);
     [[noreturn]] static void RaiseOffsetOverflow(int64_t highest);
 
-    std::vector<uint8_t> bytes_;
+    // The array is the first size_ elements of bytes_. Beyond them bytes_ may hold a reserve of
+    // zeros, so that a writer appending at the end only moves size_; every element of bytes_ past
+    // size_ is zero.
+    mutable std::vector<uint8_t> bytes_;
+    size_t size_ = 0;
     bool set_ = false;
     bool utf8Strings_ = true;
     bool globalByteSwap_ = false;
@@ -148,24 +157,20 @@ class PDBByteStream {
 // The checked layer, inline so that a record loop costs a compare and a load or store per value.
 
 inline const uint8_t* PDBByteStream::Span(int32_t iOffSet, int32_t width) const {
-    if (iOffSet < 0 ||
-        static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > bytes_.size())
+    if (iOffSet < 0 || static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > size_)
         RaiseBeyondEnd(iOffSet, width);
     return bytes_.data() + iOffSet;
 }
 
 inline uint8_t* PDBByteStream::Room(int32_t iOffSet, int32_t width, bool spare) {
-    if (iOffSet < 0) RaiseBeyondEnd(iOffSet, width);
+    // The usual cases inline: the bytes are inside the array, or they extend it into the reserve.
+    // A set array always has elements here (a set empty array has no reserve either).
     const int64_t highest = int64_t{iOffSet} + width - (spare ? 0 : 1);
-    if (highest > length()) {
-        if (highest > INT32_MAX) RaiseOffsetOverflow(highest);
-        bytes_.resize(static_cast<size_t>(highest) +
-                      1);  // std::vector grows its capacity geometrically
-        set_ = true;
+    if (iOffSet >= 0 && set_ && highest < static_cast<int64_t>(bytes_.size())) {
+        if (highest >= static_cast<int64_t>(size_)) size_ = static_cast<size_t>(highest) + 1;
+        return bytes_.data() + iOffSet;
     }
-    if (static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > bytes_.size())
-        RaiseBeyondEnd(iOffSet, width);
-    return bytes_.data() + iOffSet;
+    return RoomElsewhere(iOffSet, width, highest);
 }
 
 inline uint64_t PDBByteStream::Read(int32_t& iOffSet, int32_t width, bool mostFirst) const {
@@ -186,27 +191,37 @@ inline void PDBByteStream::Write(uint64_t value, int32_t& iOffSet, int32_t width
     iOffSet += width;
 }
 
-// The unchecked bottom layer: width (1 to 8) bytes at p, one helper per byte order.
+// The unchecked bottom layer: width (1 to 8) bytes at p, one helper per byte order. Every caller
+// passes a constant width, so each copy becomes a single load or store.
 namespace byteorder {
+
+inline uint64_t Reversed(uint64_t value) {
+    return __builtin_bswap64(value);
+}
 
 inline uint64_t LoadLittleEndian(const uint8_t* p, int width) {
     uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | p[i];
+    std::memcpy(&value, p, static_cast<size_t>(width));
+    if constexpr (std::endian::native == std::endian::big) value = Reversed(value);
     return value;
 }
 
 inline uint64_t LoadBigEndian(const uint8_t* p, int width) {
     uint64_t value = 0;
-    for (int i = 0; i < width; ++i) value = (value << 8) | p[i];
-    return value;
+    std::memcpy(&value, p, static_cast<size_t>(width));
+    if constexpr (std::endian::native == std::endian::little) value = Reversed(value);
+    return value >> (64 - 8 * width);
 }
 
 inline void StoreLittleEndian(uint8_t* p, uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+    if constexpr (std::endian::native == std::endian::big) value = Reversed(value);
+    std::memcpy(p, &value, static_cast<size_t>(width));
 }
 
 inline void StoreBigEndian(uint8_t* p, uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+    value <<= 64 - 8 * width;
+    if constexpr (std::endian::native == std::endian::little) value = Reversed(value);
+    std::memcpy(p, &value, static_cast<size_t>(width));
 }
 
 }  // namespace byteorder

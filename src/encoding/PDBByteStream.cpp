@@ -3,6 +3,7 @@
 // has a one-byte code or becomes "?", so no character ever needs a double-byte code here.
 #include "brisvel/PDBByteStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "brisvel/Error.h"
@@ -18,6 +19,8 @@ constexpr const char* kSource = "PDBByteStream";
 // The text operations count characters and positions in signed 16-bit numbers.
 constexpr int32_t kTextLimit = 32768;
 // Lead bytes of the UTF-8 sequences that ByteToString decodes.
+// The room a stream takes when it first grows, enough for a typical record.
+constexpr size_t kFirstReserve = 64;
 constexpr uint8_t kLeadTwo = 0xC2, kLeadTwoLast = 0xDF, kLeadThree = 0xE0;
 
 void RaiseTextOverflow(const char* what, int64_t value) {
@@ -50,7 +53,7 @@ char32_t DecodedCharacter(int32_t code) {
 void PDBByteStream::RaiseBeyondEnd(int64_t iOffSet, int64_t width) const {
     Raise(errSubscript, kSource,
           "Subscript out of range: " + std::to_string(width) + " byte(s) at offset " +
-              std::to_string(iOffSet) + " of an array of " + std::to_string(bytes_.size()));
+              std::to_string(iOffSet) + " of an array of " + std::to_string(size_));
 }
 
 void PDBByteStream::RaiseInt24Overflow(int32_t value) {
@@ -68,12 +71,29 @@ void PDBByteStream::DatabaseFor(eDatabaseForType value) {
     if (value == dftPalmVFS) globalByteSwap_ = true;
 }
 
+uint8_t* PDBByteStream::RoomElsewhere(int32_t iOffSet, int32_t width, int64_t highest) {
+    if (iOffSet < 0) RaiseBeyondEnd(iOffSet, width);
+    if (highest > length()) {
+        if (highest > INT32_MAX) RaiseOffsetOverflow(highest);
+        const auto elements = static_cast<size_t>(highest) + 1;
+        // Doubling keeps a writer that appends value after value to amortised constant time.
+        if (elements > bytes_.size())
+            bytes_.resize(std::max({elements, 2 * bytes_.size(), kFirstReserve}));
+        size_ = elements;
+        set_ = true;
+    }
+    if (static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > size_)
+        RaiseBeyondEnd(iOffSet, width);  // SetByte at offset 0 of an array without elements
+    return bytes_.data() + iOffSet;
+}
+
 std::vector<uint8_t> PDBByteStream::ByteArray() const {
-    return bytes_;
+    return Bytes();
 }
 
 void PDBByteStream::ByteArray(const std::vector<uint8_t>& bytes) {
     bytes_ = bytes;
+    size_ = bytes_.size();
     set_ = true;
 }
 
@@ -87,12 +107,18 @@ void PDBByteStream::Resize(int32_t iLength) {
     if (iLength < 1)
         Raise(errSubscript, kSource,
               "Subscript out of range: Resize to " + std::to_string(iLength) + " elements");
-    bytes_.resize(static_cast<size_t>(iLength));
+    const auto elements = static_cast<size_t>(iLength);
+    if (elements < size_)  // the dropped elements join the reserve, which is all zeros
+        std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(elements),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(size_), 0);
+    if (elements > bytes_.size()) bytes_.resize(elements);
+    size_ = elements;
     set_ = true;
 }
 
 void PDBByteStream::Clear() {
     bytes_.assign(1, 0);
+    size_ = 1;
 }
 
 void PDBByteStream::StringToByte(const std::string& stString, int32_t& iOffSet) {
@@ -120,7 +146,7 @@ void PDBByteStream::ByteToString(std::string& stString, int32_t& iOffSet) const 
         stString.clear();
         return;
     }
-    const int64_t size = static_cast<int64_t>(bytes_.size());
+    const auto size = static_cast<int64_t>(size_);
     if (iOffSet < 0) RaiseBeyondEnd(iOffSet, 1);
     if (iOffSet >= kTextLimit) RaiseTextOverflow("text position", iOffSet);
     if (iOffSet > size) RaiseBeyondEnd(iOffSet, 1);
@@ -170,7 +196,7 @@ void PDBByteStream::ByteToFixString(std::string& stString, int32_t& iOffSet,
     std::string ansi;
     for (int64_t k = 0; k < iLength; ++k) {
         const int64_t at = iOffSet + k;
-        if (at >= static_cast<int64_t>(bytes_.size())) RaiseBeyondEnd(iOffSet, iLength);
+        if (at >= static_cast<int64_t>(size_)) RaiseBeyondEnd(iOffSet, iLength);
         const uint8_t b = bytes_[static_cast<size_t>(at)];
         if (b == 0) break;
         ansi.push_back(static_cast<char>(b));

@@ -234,6 +234,9 @@ TEST(PDBByteStream, LengthModel) {
     held.Resize(2);
     EXPECT_EQ(held.Bytes(), (Bytes{0xFF, 0xFF}));
     EXPECT_EQ(held.length(), 1);
+    offset = 4;  // what Resize cut off comes back as zeros
+    held.SetByte(9, offset);
+    EXPECT_EQ(held.Bytes(), (Bytes{0xFF, 0xFF, 0, 0, 9}));
     held.Clear();
     EXPECT_EQ(held.Bytes(), Bytes{0});
 
@@ -316,6 +319,8 @@ TEST(PDBByteStream, ErrorsLeaveOffsetAndArrayUnchanged) {
              s.ByteToSingle(v, o);
          },
          errSubscript},
+        {"SetByte on an empty array", [] { return Holding({}); }, 0,
+         [](auto& s, auto& o) { s.SetByte(7, o); }, errSubscript},
         {"SetByte never set", [] { return PDBByteStream(); }, 0,
          [](auto& s, auto& o) { s.SetByte(7, o); }, errSubscript},
         {"LongToByte negative offset", [] { return Holding({1}); }, -2,
