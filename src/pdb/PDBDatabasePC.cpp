@@ -37,8 +37,13 @@ IPCFile& PDBDatabasePC::File() const {
     return *file_;
 }
 
+// The database name followed by ".pdb". A file object already named after the database keeps
+// its own extension (a file called X.PDB, or X.prc, is that database's file on this host too).
 std::string PDBDatabasePC::FileNameOfDatabase() const {
-    return platform::CleanPathComponent(databaseName_) + ".pdb";
+    const std::string stem = platform::CleanPathComponent(databaseName_);
+    if (file_ && file_->FileNameNoExt() == stem && file_->FileName() != stem)
+        return file_->FileName();
+    return stem + ".pdb";
 }
 
 // ---- names and folders ------------------------------------------------------------------------
