@@ -65,11 +65,13 @@ struct Font {
     bool Bold = false;
 };
 
-// An image in memory: Width x Height pixels, row by row from the top, each 0x00BBGGRR.
+// An image in memory: Width x Height pixels, row by row from the top, each 0x00BBGGRR; Alpha,
+// when not empty, holds each pixel's opacity (0 transparent, 255 opaque).
 struct Picture {
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<Color> Pixels;
+    std::vector<uint8_t> Alpha;
 
     Color At(int32_t x, int32_t y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };

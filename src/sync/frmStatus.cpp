@@ -11,7 +11,9 @@
 namespace brisvel {
 
 namespace {
-constexpr int32_t kFrameTop = 1860;
+// The frame fills the bottom of the window but for the gap, so that taking its height and the
+// gap away leaves the window ending just above it.
+constexpr int32_t kFrameTop = 1890;
 constexpr int32_t kFrameHeight = 1020;
 }  // namespace
 

@@ -24,7 +24,7 @@ class frmStatus : public ui::Form {
   public:
     // The design size of the client area in twips, with the file-progress frame in view.
     static constexpr int32_t kDesignWidth = 5700;
-    static constexpr int32_t kDesignHeight = 3000;
+    static constexpr int32_t kDesignHeight = 2960;
     // The gap below the frame that showing and hiding it adds and removes with it.
     static constexpr int32_t kFrameGap = 50;
 
