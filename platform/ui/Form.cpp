@@ -170,7 +170,9 @@ Form::~Form() {
 }
 
 void Form::ReleaseView() {
-    // The view must not outlive the state it mirrors; stopped timers must not tick into it.
+    // Nobody hears about a form that is going away; its view must not outlive the state it
+    // mirrors, and its timers must not tick into it.
+    observers_.clear();
     for (Timer* timer : timers_) timer->Enabled(false);
     if (loaded_) {
         loaded_ = false;

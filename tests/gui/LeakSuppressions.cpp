@@ -1,0 +1,4 @@
+// The font library keeps caches for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
