@@ -95,8 +95,13 @@ void FormView::MirrorPicture(QLabel& box, const ui::PictureBox& control) {
     shownPicture_ = picture;
     if (picture == nullptr)
         box.clear();
-    else
-        box.setPixmap(QPixmap::fromImage(ToQImage(*picture)));
+    else {
+        // A picture larger than its box is shown whole, made smaller.
+        QPixmap pixmap = QPixmap::fromImage(ToQImage(*picture));
+        if (pixmap.width() > box.width() || pixmap.height() > box.height())
+            pixmap = pixmap.scaled(box.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        box.setPixmap(pixmap);
+    }
 }
 
 void FormView::closeEvent(QCloseEvent* event) {

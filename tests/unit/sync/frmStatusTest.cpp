@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "SyncWindowFixture.h"
+#include "brisvel/CDevice.h"
 #include "common/RunContext.h"
 #include "startup/modUserName.h"
+#include "sync/oSyncInfoHost.h"
 
 namespace brisvel::test {
 namespace {
@@ -107,6 +109,13 @@ TEST_F(frmStatusTest, RunContextFollowsTheLoadedWindow) {
     EXPECT_EQ(CurrentRun().DeviceType(), dtPC);
     form_->cmdCancel_Click();
     EXPECT_TRUE(CurrentRun().CancelSync());
+
+    auto device = std::make_shared<CDeviceHost>();
+    device->DeviceName("Jane's Pocket PC");
+    device->DeviceType(dtActiveSync);
+    oSyncInfoHost::Device(*form_->SyncInfo, device);
+    EXPECT_EQ(CurrentRun().DeviceName(), "Jane's Pocket PC");
+    EXPECT_EQ(CurrentRun().DeviceType(), dtActiveSync);
 
     form_->Unload();  // by the program: the window goes
     EXPECT_FALSE(form_->Loaded());
