@@ -71,7 +71,11 @@ int32_t TextToLong(const std::string& text, int16_t field) {
 
 float TextToSingle(const std::string& text, int16_t field) {
     double value = Number(text, field);
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) OutOfRange(text, field, "a single");
+    // The shortest text of the largest single reads back a little above it; everything below
+    // the half-way point to the next power of two still rounds to it.
+    static const double kLimit = std::ldexp(2.0 - std::ldexp(1.0, -24), 127);
+    if (std::isfinite(value) && std::fabs(value) >= kLimit) OutOfRange(text, field, "a single");
+    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
     return static_cast<float>(value);
 }
 
