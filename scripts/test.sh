@@ -9,3 +9,6 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/setup.sh build-asan -DBRISVEL_SANITIZE=ON -DBRISVEL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+# A short bounded run of the libFuzzer targets (scripts/fuzz.sh TARGET SECONDS runs them long).
+scripts/fuzz.sh fuzz_pdb_open 5

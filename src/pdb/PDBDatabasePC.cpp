@@ -15,8 +15,10 @@ namespace {
 constexpr const char* kSource = "PDBDatabasePC";
 constexpr int32_t kGrowth = 501;
 constexpr int32_t kEmptiedCapacity = 500;
-// Records read one after the other come from one read of this many bytes.
-constexpr uint32_t kReadWindow = 256 * 1024;
+// Records read one after the other come from one larger read of the file, which doubles from
+// the first size to the largest while the reads go on in order.
+constexpr uint32_t kFirstReadWindow = 64 * 1024;
+constexpr uint32_t kLargestReadWindow = 8 * 1024 * 1024;
 
 bool EndsWithSeparator(const std::string& text) {
     return !text.empty() && (text.back() == '/' || text.back() == '\\');
@@ -275,6 +277,7 @@ void PDBDatabasePC::DropReadWindow() {
     window_.clear();
     window_.shrink_to_fit();
     windowStart_ = 0;
+    windowSize_ = 0;
     lastSlotRead_ = -1;
 }
 
@@ -299,8 +302,10 @@ bool PDBDatabasePC::ReadSlotData(int32_t index, std::vector<uint8_t>& bytes) {
     if (!sequential) return ReadFromFile(s.offset, static_cast<uint32_t>(s.size), bytes);
     // Iteration: read ahead, so that the next records cost no read of their own.
     const uint64_t available = static_cast<uint64_t>(fileSize_) - s.offset;
+    windowSize_ =
+        windowSize_ == 0 ? kFirstReadWindow : std::min(kLargestReadWindow, windowSize_ * 2);
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(
-        available, std::max<uint64_t>(kReadWindow, static_cast<uint32_t>(s.size))));
+        available, std::max<uint64_t>(windowSize_, static_cast<uint32_t>(s.size))));
     if (!ReadFromFile(s.offset, want, window_)) {
         window_.clear();
         return false;

@@ -158,6 +158,7 @@ class PDBDatabasePC : public PDBDatabase {
     // Records read one after the other are served from one larger read of the file.
     std::vector<uint8_t> window_;
     uint32_t windowStart_ = 0;
+    uint32_t windowSize_ = 0;
     int32_t lastSlotRead_ = -1;
     std::vector<uint8_t> scratch_;
 };

@@ -82,27 +82,35 @@ int64_t ListEnd(const uint8_t* headerBytes) {
 
 namespace {
 
-// An offset of a record or block: at or after the end of the record list, at most the file size.
-bool CheckStart(const std::string& what, uint32_t offset, int64_t listEnd, int64_t fileSize,
-                std::string& error) {
-    if (offset < listEnd) {
-        error = what + ": offset " + Hex(offset) +
-                " lies inside the header or record list (which end at " + Hex(listEnd) + ")";
-        return false;
-    }
-    if (offset > fileSize) {
-        error = what + ": offset " + Hex(offset) + " beyond end of file (" + Hex(fileSize) + ")";
-        return false;
-    }
-    return true;
+// Names of the pieces in messages, made only when something failed.
+std::string RecordName(size_t i) {
+    return "record " + std::to_string(i + 1);
 }
 
-// The size of a piece from its offset to the next piece's offset (or the end of the file).
-bool SizeUpTo(const std::string& what, uint32_t offset, int64_t next, const std::string& nextName,
-              uint32_t& size, std::string& error) {
+// An offset of a record or block: at or after the end of the record list, at most the file size.
+bool CheckStart(uint32_t offset, int64_t listEnd, int64_t fileSize) {
+    return offset >= listEnd && offset <= fileSize;
+}
+
+std::string StartError(const std::string& what, uint32_t offset, int64_t listEnd,
+                       int64_t fileSize) {
+    if (offset < listEnd)
+        return what + ": offset " + Hex(offset) +
+               " lies inside the header or record list (which end at " + Hex(listEnd) + ")";
+    return what + ": offset " + Hex(offset) + " beyond end of file (" + Hex(fileSize) + ")";
+}
+
+std::string OrderError(const std::string& what, uint32_t offset, const std::string& nextName,
+                       int64_t next) {
+    return what + ": offset " + Hex(offset) + " lies after " + nextName + " at " + Hex(next) +
+           " (offsets descend)";
+}
+
+// The size of a block from its offset to the next piece's offset (or the end of the file).
+bool BlockSize(const std::string& what, uint32_t offset, int64_t next, const std::string& nextName,
+               uint32_t& size, std::string& error) {
     if (next < offset) {
-        error = what + ": offset " + Hex(offset) + " lies after " + nextName + " at " + Hex(next) +
-                " (offsets descend)";
+        error = OrderError(what, offset, nextName, next);
         return false;
     }
     size = static_cast<uint32_t>(next - offset);
@@ -138,35 +146,44 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     out.recordSizes.resize(n);
     for (size_t i = 0; i < n; ++i) {
         out.entries[i] = Entry::DecodeFrom(prefix.data() + kHeaderSize + kEntrySize * i);
-        if (!CheckStart("record " + std::to_string(i + 1), out.entries[i].offset, listEnd, fileSize,
-                        error))
+        if (!CheckStart(out.entries[i].offset, listEnd, fileSize)) {
+            error = StartError(RecordName(i), out.entries[i].offset, listEnd, fileSize);
             return false;
+        }
     }
     for (size_t i = 0; i < n; ++i) {
         const bool last = i + 1 == n;
         const int64_t next = last ? fileSize : out.entries[i + 1].offset;
-        if (!SizeUpTo("record " + std::to_string(i + 1), out.entries[i].offset, next,
-                      last ? std::string("the end of the file") : "record " + std::to_string(i + 2),
-                      out.recordSizes[i], error))
+        if (next < out.entries[i].offset) {
+            error = OrderError(RecordName(i), out.entries[i].offset,
+                               last ? std::string("the end of the file") : RecordName(i + 1), next);
             return false;
+        }
+        out.recordSizes[i] = static_cast<uint32_t>(next - out.entries[i].offset);
     }
 
     const int64_t firstRecord = n > 0 ? out.entries[0].offset : fileSize;
     const std::string firstName = n > 0 ? "record 1" : "the end of the file";
     if (h.appInfoOffset != 0) {
-        if (!CheckStart("AppInfo", h.appInfoOffset, listEnd, fileSize, error)) return false;
+        if (!CheckStart(h.appInfoOffset, listEnd, fileSize)) {
+            error = StartError("AppInfo", h.appInfoOffset, listEnd, fileSize);
+            return false;
+        }
         out.appInfo.offset = h.appInfoOffset;
         const bool sorted = h.sortInfoOffset != 0;
-        if (!SizeUpTo("AppInfo", h.appInfoOffset, sorted ? h.sortInfoOffset : firstRecord,
-                      sorted ? std::string("the SortInfo block") : firstName, out.appInfo.size,
-                      error))
+        if (!BlockSize("AppInfo", h.appInfoOffset, sorted ? h.sortInfoOffset : firstRecord,
+                       sorted ? std::string("the SortInfo block") : firstName, out.appInfo.size,
+                       error))
             return false;
     }
     if (h.sortInfoOffset != 0) {
-        if (!CheckStart("SortInfo", h.sortInfoOffset, listEnd, fileSize, error)) return false;
+        if (!CheckStart(h.sortInfoOffset, listEnd, fileSize)) {
+            error = StartError("SortInfo", h.sortInfoOffset, listEnd, fileSize);
+            return false;
+        }
         out.sortInfo.offset = h.sortInfoOffset;
-        if (!SizeUpTo("SortInfo", h.sortInfoOffset, firstRecord, firstName, out.sortInfo.size,
-                      error))
+        if (!BlockSize("SortInfo", h.sortInfoOffset, firstRecord, firstName, out.sortInfo.size,
+                       error))
             return false;
     }
     layout = std::move(out);
