@@ -1,6 +1,7 @@
 // The process-wide objects of the program.
 #include "startup/modMain.h"
 
+#include "registry/cConduitList.h"
 #include "sync/CLog.h"
 #include "sync/frmStatus.h"
 
@@ -14,6 +15,11 @@ cCommandLine& gCommandLine() {
 std::shared_ptr<frmStatus>& gStatusForm() {
     static std::shared_ptr<frmStatus> statusForm;
     return statusForm;
+}
+
+std::shared_ptr<cConduitList>& gConduitList() {
+    static std::shared_ptr<cConduitList> conduitList;
+    return conduitList;
 }
 
 namespace {

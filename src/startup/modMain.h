@@ -8,6 +8,7 @@
 namespace brisvel {
 class frmStatus;
 class CLog;
+class cConduitList;
 }  // namespace brisvel
 
 namespace brisvel::modMain {
@@ -19,6 +20,10 @@ cCommandLine& gCommandLine();
 // The status window of the sync run in progress; set by whoever starts a run and set to nothing
 // by it afterwards. Empty outside a run.
 std::shared_ptr<frmStatus>& gStatusForm();
+
+// The conduit list of the process: made (loading Brisvel.ini) by Main and by the HotSync entry,
+// set to nothing when a run ends.
+std::shared_ptr<cConduitList>& gConduitList();
 
 // The log of the sync run, created on first use.
 CLog& gLog();

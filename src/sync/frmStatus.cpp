@@ -64,7 +64,10 @@ void frmStatus::Form_QueryUnload(int32_t& Cancel, int32_t UnloadMode) {
         // A cancel request never closes the window: the run ends when the conduit returns.
         cmdCancel_Click();
         Cancel = 1;
+        return;
     }
+    // The program unloads the window: the run, if any is left, is released.
+    SyncStop();
 }
 
 void frmStatus::ShowForm() {

@@ -88,6 +88,11 @@ class frmStatus : public ui::Form {
         frmStatus& form_;
     };
 
+    // Steps of BeginSync (frmStatus_Sync.cpp): the caption, author, version and icon of the
+    // conduit; the device and file system of the run's transport.
+    void DressWindow(const std::string& icon);
+    bool PrepareTransport(const std::string& pcFolder, std::string& beginLine, std::string& sErrMsg);
+
     bool shown_ = false;
     bool frameInView_ = true;  // the design shows it
     Run run_{*this};

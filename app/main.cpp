@@ -1,0 +1,67 @@
+// brisvel: creates the Qt application (offscreen when there is no display), installs the Qt UI
+// services and runs Main. Exit status 0 after a successful run, 1 after a failed one, 130 after
+// a cancel, 2 for a mode this version does not offer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/StatusEcho.h"
+#include "brisvel/Error.h"
+#include "gui/QtUiServices.h"
+#include "startup/Main.h"
+
+namespace {
+
+// Without a display the program runs on Qt's offscreen platform, which needs a runtime folder.
+void PrepareHeadless() {
+    bool display = getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!display && getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (getenv("XDG_RUNTIME_DIR") == nullptr) {
+        std::string dir = "/tmp/brisvel-runtime-" + std::to_string(getuid());
+        mkdir(dir.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+}
+
+int Run(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    PrepareHeadless();
+    QApplication application(argc, argv);
+    brisvel::gui::QtUiServices services;
+    brisvel::modMain::MainOptions options;
+    options.Standalone = !brisvel::modMain::StartedAsServer(arguments);
+    if (!options.Standalone) {
+        std::cerr
+            << "brisvel: serving components to HotSync is not yet available in this version\n";
+        return brisvel::modMain::mainNotAvailable;
+    }
+    std::unique_ptr<brisvel::app::StatusEcho> echo;
+    if (services.Headless())
+        options.StatusWindowLoaded = [&](const std::shared_ptr<brisvel::frmStatus>& form) {
+            echo = std::make_unique<brisvel::app::StatusEcho>(form, std::cerr);
+        };
+    int status = brisvel::modMain::Main(brisvel::modMain::ArgumentText(arguments), options);
+    echo.reset();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const brisvel::Error& e) {
+        std::cerr << "brisvel: error " << e.Number() << " (" << e.Source() << ") "
+                  << e.Description() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "brisvel: " << e.what() << "\n";
+    }
+    return brisvel::modMain::mainFailed;
+}

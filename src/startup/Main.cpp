@@ -1,0 +1,100 @@
+// The entry procedure: registers the switches, parses the command line, makes the conduit list,
+// and dispatches to install, uninstall, a sync run, or the setup window.
+#include "startup/Main.h"
+
+#include <iostream>
+
+#include "common/Text.h"
+#include "platform/ui/UiServices.h"
+#include "registry/cConduitList.h"
+#include "startup/modMain.h"
+#include "sync/frmStatus.h"
+
+namespace brisvel::modMain {
+namespace {
+
+constexpr const char* kProgramTitle = "Brisvel";
+
+// The database type of the run: the first value of the switch, 4 when it has none. A value
+// that is not a whole number is refused with a text for the user.
+bool DatabaseType(std::string& error, int16_t& type) {
+    std::string text = gCommandLine().SwitchValue("database");
+    text = Split(text, cCommandLine::ValueSeparator)[0];
+    if (text.empty()) text = "4";
+    int64_t value = 0;
+    if (!ParseInteger(Trim(text), value) || value < -32768 || value > 32767) {
+        error = "The database type '";
+        error.append(text).append("' is not a number (0 to 5).");
+        return false;
+    }
+    type = static_cast<int16_t>(value);
+    return true;
+}
+
+MainResult SyncRun(const std::string& appId, const MainOptions& options) {
+    std::string errorText;
+    int16_t type = dftWindows;
+    if (!DatabaseType(errorText, type)) {
+        ui::Ui().MsgBox(errorText, ui::vbOKOnly, ui::vbNoIcon, kProgramTitle);
+        return mainFailed;
+    }
+    auto& form = gStatusForm();
+    form = std::make_shared<frmStatus>();
+    form->Load();
+    if (options.StatusWindowLoaded) options.StatusWindowLoaded(form);
+    if (form->BeginSync(appId, type, errorText)) {
+        bool cancelled = form->SyncInfo && form->SyncInfo->CancelSync();
+        form->SyncFinish();
+        form->Unload();
+        form.reset();
+        return cancelled ? mainCancelled : mainSucceeded;
+    }
+    bool cancelled = form->SyncInfo && form->SyncInfo->CancelSync();
+    form->SyncStop();
+    form->Unload();
+    form.reset();
+    if (cancelled) return mainCancelled;
+    ui::Ui().MsgBox(errorText, ui::vbOKOnly, ui::vbNoIcon, kProgramTitle);
+    return mainFailed;
+}
+
+}  // namespace
+
+std::string ArgumentText(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (!text.empty()) text += ' ';
+        bool quote = argument.empty() || argument.find(' ') != std::string::npos;
+        text += quote ? "\"" + argument + "\"" : argument;
+    }
+    return text;
+}
+
+bool StartedAsServer(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (EqualsNoCase(argument, "-Embedding") || EqualsNoCase(argument, "/Embedding"))
+            return true;
+    return false;
+}
+
+MainResult Main(const std::string& commandLine, const MainOptions& options) {
+    if (!options.Standalone) return mainSucceeded;
+    cCommandLine& line = gCommandLine();
+    line.AddSwitch("appid", true);
+    line.AddSwitch("install", false);
+    line.AddSwitch("uninstall", false);
+    line.AddSwitch("database", true);
+    line.AddSwitch("save", true);
+    line.CommandLine(commandLine);
+    std::string appId = line.SwitchValue("appid");
+    gConduitList() = std::make_shared<cConduitList>();
+    if (line.HasSwitch("install") || line.HasSwitch("uninstall") || !line.HasSwitch("database")) {
+        std::cerr << "brisvel: the setup window (and with it install and uninstall) is not yet "
+                     "available in this version\n";
+        gConduitList().reset();
+        return mainNotAvailable;
+    }
+    return SyncRun(appId, options);
+}
+
+}  // namespace brisvel::modMain

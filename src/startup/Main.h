@@ -1,0 +1,41 @@
+// Main: the one entry procedure. From how the process was started and from its command line it
+// does one thing: install or remove a conduit's registrations, run a conduit (a sync run), or
+// show the setup window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brisvel {
+class frmStatus;
+}
+
+namespace brisvel::modMain {
+
+// The process's exit status after Main.
+enum MainResult : int {
+    mainSucceeded = 0,
+    mainFailed = 1,
+    mainNotAvailable = 2,  // a mode this version does not offer yet
+    mainCancelled = 130,
+};
+
+struct MainOptions {
+    // False when the process was started to serve a component ("-Embedding"): Main does nothing.
+    bool Standalone = true;
+    // Called with the status window of a sync run once it is loaded, before the run starts.
+    std::function<void(const std::shared_ptr<frmStatus>&)> StatusWindowLoaded;
+};
+
+// The command-line text of the arguments (the program's own path not included): the arguments
+// joined by one blank, an argument holding a blank (or empty) enclosed in double quotes.
+std::string ArgumentText(const std::vector<std::string>& arguments);
+
+// True when the arguments ask the process to serve a component rather than run standalone.
+bool StartedAsServer(const std::vector<std::string>& arguments);
+
+MainResult Main(const std::string& commandLine, const MainOptions& options = {});
+
+}  // namespace brisvel::modMain
