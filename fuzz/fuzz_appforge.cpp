@@ -7,10 +7,11 @@
 // then one byte per field (its type code, 0..11; 11 is no known type), then the record's bytes.
 // The whole input is also the AppInfo and SORT block.
 //
-// Build and run from the repository root (the unit tests also run it over seeded inputs):
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iinclude -Isrc -I. \
-//       fuzz/fuzz_appforge.cpp src/appforge/*.cpp \
-//       src/encoding/{PDBByteStream,PDBUtils,AnsiCodePage}.cpp \
+// Build (one command) and run from the repository root; the unit tests also run the target over
+// seeded inputs:
+//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iinclude -Isrc -I.
+//       fuzz/fuzz_appforge.cpp src/appforge/*.cpp
+//       src/encoding/{PDBByteStream,PDBUtils,AnsiCodePage}.cpp
 //       src/common/{Error,Variant,Date,Currency,Text}.cpp -o fuzz_appforge
 //   ./fuzz_appforge -max_total_time=60 -max_len=1024 CORPUS_FOLDER
 #include <cstddef>
