@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 target=${1:-fuzz_pdb_open}
 seconds=${2:-600}
+scripts/need-packages.sh clang libclang-rt-14-dev
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DBRISVEL_BUILD_FUZZ=ON -DBRISVEL_BUILD_TESTS=OFF -DBRISVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "$target"
