@@ -50,9 +50,11 @@ void CLog::Clear() {
 void CLog::UpdateLog(const std::string& Value, bool bTimeStamp) {
     IgnoreErrors([&] {
         if (!file_->IsOpen()) {
-            // Without a known path, or when the folder is missing, the line goes nowhere: the log
-            // creates no folders.
-            if (logFileName_.empty() || !file_->OpenFile(logFileName_, "RW")) return;
+            // The log's folder (the application's, then the device's) is made on the first line,
+            // so that the first run with a device has its log too.
+            if (logFileName_.empty()) return;
+            platform::MakeFolders(logFileName_.substr(0, logFileName_.rfind('/')));
+            if (!file_->OpenFile(logFileName_, "RW")) return;
         }
         std::string line = bTimeStamp ? Date::Now().ToText() + "\t" + Value : Value;
         file_->PrintLine(line);

@@ -85,19 +85,19 @@ TEST_F(CLogTest, LinesGoToTheCodePageOfTheSystem) {
     EXPECT_EQ(TempDir::ReadFile(dir_ / "MyApp/Jane/MyApp.log"), "caf\xE9 \x80 ?\r\n");
 }
 
-TEST_F(CLogTest, LinesAreDroppedWithoutAPathOrAFolder) {
+TEST_F(CLogTest, LinesAreDroppedWithoutAPathAndMakeTheirFolder) {
     CLog unnamed;
     unnamed.ShowLog(true);
     unnamed.UpdateLog("nowhere to go", true);
     EXPECT_EQ(unnamed.LogWindow().lstLog.ListCount(), 0);
 
-    CLog missing;
-    missing.DeviceName("Jane");
-    missing.AppId("NoFolder");
-    missing.ShowLog(true);
-    missing.UpdateLog("dropped");
-    EXPECT_FALSE(fs::exists(dir_ / "NoFolder"));  // the log creates no folders
-    EXPECT_EQ(missing.LogWindow().lstLog.ListCount(), 0);
+    CLog first;  // the first run with a device: neither folder exists yet
+    first.DeviceName("Jane");
+    first.AppId("NoFolder");
+    first.UpdateLog("kept");
+    first.Clear();
+    first.UpdateLog("kept");
+    EXPECT_EQ(TempDir::ReadFile(dir_ / "NoFolder/Jane/NoFolder.log"), "kept\r\n");
 }
 
 TEST_F(CLogTest, WindowKeepsTheNewest99Lines) {

@@ -1,0 +1,201 @@
+// The sync driver with built-in test conduits: every failure text, the run's folders and file
+// system, the log of a run, and the sync times of a finished run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "SyncWindowFixture.h"
+#include "brisvel/CConduitInfo.h"
+#include "brisvel/CDevice.h"
+#include "brisvel/Error.h"
+#include "brisvel/ISyncNotify.h"
+#include "brisvel/PDBDatabase.h"
+#include "brisvel/PDBFileSystem.h"
+#include "pdb/PDBFileSystemPC.h"
+#include "platform/com/CreateObject.h"
+#include "registry/cConduitList.h"
+#include "startup/modUserName.h"
+#include "support/TempDir.h"
+#include "sync/CLog.h"
+
+namespace brisvel {
+namespace {
+
+// A conduit whose run the test writes.
+class ScriptConduit : public ISyncNotify {
+  public:
+    static inline std::function<void(oSyncInfo&)> run;
+    static inline int closes = 0;
+    void BeginSynchronize(const std::shared_ptr<oSyncInfo>& oSync) override {
+        if (run) run(*oSync);
+    }
+    std::string GetConduitInfo(eConduitType infoType) override {
+        switch (infoType) {
+            case ctApplicationName:
+                return "Script App";
+            case ctAuthor:
+                return "Tess";
+            case ctVersion:
+                return "3.2";
+            case ctCreatorID:
+                return "SCRP";
+            default:
+                return "";
+        }
+    }
+    void ConfigureConduit() override {}
+    void SynchronizeClose() override { ++closes; }
+};
+
+class NotAConduit : public Object {};
+
+class SyncDriverTest : public test::SyncWindowTest {
+  protected:
+    void SetUp() override {
+        platform::RegisterBuiltInClass("Test.Script",
+                                       [] { return std::make_shared<ScriptConduit>(); });
+        platform::RegisterBuiltInClass("Test.Plain",
+                                       [] { return std::make_shared<NotAConduit>(); });
+        ScriptConduit::run = nullptr;
+        ScriptConduit::closes = 0;
+        WriteIni(
+            "[MyApp]\r\nClassID=Test.Script\r\n[NoClass]\r\n[Gone]\r\nClassID=No.Such\r\n"
+            "[Plain]\r\nClassID=Test.Plain\r\n[WithPath]\r\nClassID=Test.Script\r\nPCPath=" +
+            dir_ / "pc" + "\r\n");
+        modMain::gCommandLine().AddSwitch("save", true);
+        modMain::gCommandLine().CommandLine("");
+    }
+    void TearDown() override {
+        platform::RegisterBuiltInClass("Test.Script", nullptr);
+        platform::RegisterBuiltInClass("Test.Plain", nullptr);
+        modMain::gConduitList().reset();
+        modMain::ReleaseLog();
+    }
+    void WriteIni(const std::string& text) {
+        test::TempDir::WriteFile(dir_ / "Brisvel.ini", text);
+        modMain::gConduitList() = std::make_shared<cConduitList>();
+    }
+    bool Begin(const std::string& id, int16_t type = 4) {
+        error_.clear();
+        return form_->BeginSync(id, type, error_);
+    }
+    std::string LogFile(const std::string& appId, const std::string& folder = "") {
+        std::string base = folder.empty() ? dir_ / appId : folder;
+        return test::TempDir::ReadFile(base + "/" + modUserName::CurrentUserName() + "/" + appId +
+                                       ".log");
+    }
+
+    test::TempDir dir_;
+    test::ScopedEnv home_{"BRISVEL_HOME", dir_.Path()};
+    std::string error_;
+};
+
+TEST_F(SyncDriverTest, FailureTexts) {
+    struct Case {
+        std::string id;
+        int16_t type;
+        std::string text;
+    } cases[] = {
+        {"", 0, "No Application ID found for the CreatorID supplied by HotSync."},
+        {"Nope", 4, "This Application 'Nope' is not registered with Brisvel."},
+        {"noclass", 4,
+         "Unable to find this ActiveX ClassID to create the conduit.\r\nApplicationId: noclass\r\n"
+         "Ini File: " +
+             dir_ / "Brisvel.ini"},
+        {"Gone", 4,
+         "Unable to load the Active DLL/EXE.  Make sure it is install and registered correctly."
+         "\r\nNo.Such"},
+        {"Plain", 4, "Active DLL/EXE missing ISyncNotify Implementation.\r\nTest.Plain"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Begin(c.id, c.type)) << c.id;
+        EXPECT_EQ(error_, c.text);
+    }
+    EXPECT_FALSE(Begin("", 4));
+    EXPECT_EQ(error_.substr(0, error_.find('\r')), "No Application ID Supplied.");
+    EXPECT_NE(error_.find("\r\n\r\nAppId = The Application Id to find the settings in Brisvel.ini"
+                          "\r\nDatabase = the type of database we create PDB files for.\r\n"
+                          "    0- Palm HotSync\r\n"),
+              std::string::npos);
+    const std::string last = "\r\n    5- ActiveSync";
+    EXPECT_EQ(error_.substr(error_.size() - last.size()), last);
+}
+
+TEST_F(SyncDriverTest, TransportsNotInThisVersionFailWithoutALogLine) {
+    for (int16_t type : {0, 5}) {
+        EXPECT_FALSE(Begin("MyApp", type));
+        EXPECT_NE(error_.find("not available"), std::string::npos) << error_;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "MyApp"));
+}
+
+TEST_F(SyncDriverTest, ConduitErrorIsReportedAndLogged) {
+    ScriptConduit::run = [](oSyncInfo&) { Raise(5, "MyConduit", "Bad data"); };
+    EXPECT_FALSE(Begin("myapp"));  // the id is found without regard to case
+    EXPECT_EQ(error_, "Conduit Error: 5 (MyConduit) Bad data");
+    form_->SyncStop();
+    std::string log = LogFile("myapp");
+    EXPECT_NE(log.find("\tSync Failed: Conduit Error: 5 (MyConduit) Bad data\r\n"),
+              std::string::npos);
+    EXPECT_EQ(ScriptConduit::closes, 0);
+}
+
+TEST_F(SyncDriverTest, SuccessfulRunDressesTheWindowLogsAndRecordsSyncTimes) {
+    std::shared_ptr<PDBFileSystem> seen;
+    ScriptConduit::run = [&](oSyncInfo& info) {
+        seen = info.FileSystem();
+        for (const char* line : {"one", "two", "three"}) info.UpdateLog(line);
+        EXPECT_EQ(info.Device()->DeviceType(), dtPC);
+        EXPECT_EQ(info.Device()->DeviceName(), modUserName::CurrentUserName());
+        EXPECT_EQ(info.ConduitInfo()->AppFolder(), dir_ / "MyApp");
+    };
+    std::filesystem::create_directories(dir_ / "MyApp");
+    ASSERT_TRUE(Begin("MyApp", 2)) << error_;
+    EXPECT_EQ(form_->Caption(), "Script App");
+    EXPECT_EQ(form_->lblAuthor.Caption(), "Author: Tess");
+    EXPECT_EQ(form_->lblVersion.Caption(), "Ver. 3.2");
+    auto pc = std::dynamic_pointer_cast<PDBFileSystemPC>(seen);
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(pc->DatabaseFor(), dftPocketPC);
+    EXPECT_EQ(pc->DatabaseFolder(), dir_ / "MyApp");  // no PCPath: beside the program
+    EXPECT_EQ(pc->CreatorId(), "SCRP");
+    form_->SyncFinish();
+    EXPECT_EQ(ScriptConduit::closes, 1);
+
+    std::string log = LogFile("MyApp");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 5u) << log;
+    EXPECT_NE(lines[0].find("\tBegin Sync to create files on PC:2"), std::string::npos);
+    EXPECT_EQ(lines[1], "one");
+    EXPECT_EQ(lines[3], "three");
+    EXPECT_NE(lines[4].find("\tSync Finished"), std::string::npos);
+
+    CConduitInfoHost info;
+    info.AppFolder(dir_ / "MyApp");
+    EXPECT_GT(info.SyncDateTime(), Date(0.0));
+    CDeviceHost device;
+    device.AppFolder(dir_ / "MyApp");
+    device.DeviceName(modUserName::CurrentUserName());
+    EXPECT_GT(device.SyncDateTime(), Date(0.0));
+    EXPECT_FALSE(modMain::gConduitList());  // the run released the list
+}
+
+TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
+    modMain::gCommandLine().CommandLine("-save " + dir_ / "out");
+    std::shared_ptr<PDBFileSystemPC> pc;
+    ScriptConduit::run = [&](oSyncInfo& info) {
+        pc = std::dynamic_pointer_cast<PDBFileSystemPC>(info.FileSystem());
+    };
+    ASSERT_TRUE(Begin("WithPath")) << error_;
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(pc->DatabaseFolder(), dir_ / "out");
+    EXPECT_EQ(pc->IndexFolder(), dir_ / "pc");
+    EXPECT_EQ(form_->SyncInfo->ConduitInfo()->AppFolder(), dir_ / "pc");
+    form_->SyncFinish();
+}
+
+}  // namespace
+}  // namespace brisvel
