@@ -1,6 +1,5 @@
 // PDBSyncIndexLink: what a PDB database asks of its sync index (CSyncIndex implements it). A
-// database makes its sync index on first need through the factory the sync index installs; with
-// no factory installed a database has no sync index and these steps do nothing.
+// database makes its sync index on first need: a CSyncIndex, or what an installed factory makes.
 #pragma once
 
 #include <functional>
@@ -29,9 +28,9 @@ class PDBSyncIndexLink {
 using PDBSyncIndexFactory = std::function<std::shared_ptr<PDBSyncIndexLink>()>;
 
 // Installs the maker of sync indexes for every database of the process (an empty function
-// removes it).
+// restores the default, which makes a CSyncIndex).
 void InstallSyncIndexFactory(PDBSyncIndexFactory factory);
-// A new sync index, or none when no factory is installed.
+// A new sync index from the installed factory, else a new CSyncIndex.
 std::shared_ptr<PDBSyncIndexLink> MakeSyncIndex();
 
 }  // namespace brisvel

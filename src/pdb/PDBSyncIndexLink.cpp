@@ -1,6 +1,8 @@
 // The process-wide maker of sync indexes that databases call on first need.
 #include "brisvel/PDBSyncIndexLink.h"
 
+#include "brisvel/CSyncIndex.h"
+
 namespace brisvel {
 
 namespace {
@@ -18,7 +20,7 @@ void InstallSyncIndexFactory(PDBSyncIndexFactory factory) {
 
 std::shared_ptr<PDBSyncIndexLink> MakeSyncIndex() {
     const PDBSyncIndexFactory& factory = Factory();
-    return factory ? factory() : nullptr;
+    return factory ? factory() : std::make_shared<CSyncIndex>();
 }
 
 }  // namespace brisvel

@@ -1,0 +1,330 @@
+// CSyncIndex: the key map kept in memory in a CHashTable and on disk in a PDB file of its own,
+// read and written through PDBDatabasePC over a cFileIO file. The record codec below checks every
+// length against the record, so a damaged file is skipped record by record.
+#include "brisvel/CSyncIndex.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/RunContext.h"
+#include "common/Text.h"
+#include "encoding/AnsiCodePage.h"
+#include "files/cFileIO.h"
+#include "pdb/PDBDatabasePC.h"
+#include "pdb/PDBFormat.h"
+#include "platform/paths/Paths.h"
+
+namespace brisvel {
+
+namespace {
+
+constexpr const char* kCreator = "BVL1";
+constexpr const char* kType = "INDX";
+constexpr const char* kNameSuffix = ".si";
+// A key length of 255 and more is written as the byte 255 and a signed 16-bit length.
+constexpr uint8_t kLongLength = 255;
+constexpr size_t kMaxKeyBytes = 32767;
+constexpr size_t kIdSize = 4;
+constexpr uint8_t kCategoryMask = 0x0F;
+
+// ---- the record codec ---------------------------------------------------------------------------
+
+void AppendEntry(std::vector<uint8_t>& out, int32_t id, const std::string& keyBytes) {
+    const auto u = static_cast<uint32_t>(id);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
+    const size_t n = keyBytes.size();
+    if (n < kLongLength) {
+        out.push_back(static_cast<uint8_t>(n));
+    } else {
+        out.push_back(kLongLength);
+        out.push_back(static_cast<uint8_t>(n & 0xFF));
+        out.push_back(static_cast<uint8_t>(n >> 8));
+    }
+    out.insert(out.end(), keyBytes.begin(), keyBytes.end());
+}
+
+// One entry at `at` of a record of `size` bytes; false when it does not lie whole inside the
+// record. As a counted text reads, the key ends at a zero byte inside its length.
+bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id, std::string& keyBytes) {
+    const size_t size = record.size();
+    if (at > size || size - at < kIdSize + 1) return false;
+    const uint8_t* p = record.data() + at;
+    id = static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                              uint32_t{p[3]} << 24);
+    at += kIdSize;
+    size_t n = record[at++];
+    if (n == kLongLength) {
+        if (size - at < 2) return false;
+        n = size_t{record[at]} | size_t{record[at + 1]} << 8;
+        at += 2;
+        if (n > kMaxKeyBytes) return false;  // a negative 16-bit length
+    }
+    if (size - at < n) return false;
+    const auto first = record.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = first + static_cast<std::ptrdiff_t>(n);
+    keyBytes.assign(first, std::find(first, last, uint8_t{0}));
+    at += n;
+    return true;
+}
+
+bool AnsiCanHold(const std::string& key) {
+    for (char32_t c : DecodeUtf8(key))
+        if (!AnsiCodePage::Has(c)) return false;
+    return true;
+}
+
+bool IsUtf8(const std::string& bytes) {
+    return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
+}
+
+void PassOverDoEvents() {
+    try {
+        CurrentRun().DoEvents();
+    } catch (...) {
+        // The index goes on whatever the window events did.
+    }
+}
+
+}  // namespace
+
+// ---- life ---------------------------------------------------------------------------------------
+
+CSyncIndex::CSyncIndex() {
+    table_.IgnoreCase(true);
+    try {
+        deviceName_ = CurrentRun().DeviceName();
+    } catch (...) {
+        deviceName_.clear();  // the folder is then "_"
+    }
+}
+
+CSyncIndex::~CSyncIndex() {
+    try {
+        CloseIndex();
+    } catch (...) {
+        // A destructor cannot report; the file keeps its previous content.
+    }
+}
+
+// Without an index folder the index lives in the Brisvel home, where a file object without a
+// folder lives too.
+std::string CSyncIndex::DeviceFolder() const {
+    std::string folder = indexFolder_.empty() ? platform::BrisvelHome() : indexFolder_;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder + platform::CleanPathComponent(deviceName_) + '/';
+}
+
+std::string CSyncIndex::IndexFileName() const {
+    return DeviceFolder() + platform::CleanPathComponent(databaseName_ + kNameSuffix) + ".pdb";
+}
+
+PDBDatabasePC& CSyncIndex::IndexDatabase() {
+    if (!indexDb_) {
+        indexDb_ = std::make_unique<PDBDatabasePC>(std::make_shared<cFileIO>());
+        indexDb_->CreatorId(kCreator);
+        indexDb_->DatabaseFor(dftWindows);
+    }
+    // The name and folder may have changed since the last use; the file object names the index
+    // file itself, so that deleting it works before anything was opened.
+    indexDb_->PDBDatabaseName(databaseName_ + kNameSuffix);
+    indexDb_->FileObject()->FullFileName(IndexFileName());
+    return *indexDb_;
+}
+
+// ---- load and save ------------------------------------------------------------------------------
+
+void CSyncIndex::Load() {
+    table_.RemoveAll();
+    loaded_ = true;
+    changed_ = false;
+    exists_ = false;
+    bool opened = false;
+    try {
+        PDBDatabasePC& db = IndexDatabase();
+        if (!db.OpenDatabase()) return;
+        opened = true;
+        PDBByteStream stream;
+        std::string keyBytes;
+        const int32_t count = db.RecordCount();
+        for (int32_t i = 1; i <= count; ++i) {
+            try {
+                int32_t recordId = 0;
+                int16_t category = 0;
+                eRecordAttribute attributes{};
+                if (db.ReadNextByIndex(i, recordId, category, attributes, stream)) {
+                    const int flags = attributes & kCategoryMask;
+                    const std::vector<uint8_t>& record = stream.Bytes();
+                    size_t at = 0;
+                    int32_t id = 0;
+                    // Past the last entry only the record's final 0 remains.
+                    do {
+                        if (!ReadEntry(record, at, id, keyBytes)) break;
+                        if (flags & kUtf8Keys) {
+                            if (IsUtf8(keyBytes)) Add(keyBytes, id);
+                        } else {
+                            Add(AnsiCodePage::Decode(keyBytes), id);
+                        }
+                    } while ((flags & kSeveralEntries) && record.size() - at > 1);
+                }
+            } catch (const std::exception&) {
+                // An unreadable record is passed over; the next one is read.
+            }
+            PassOverDoEvents();
+        }
+        db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
+    } catch (const std::exception&) {
+        // What was read so far stays; the file counts as found when it opened.
+    }
+    exists_ = opened;
+    changed_ = false;  // the entries were added as the file holds them
+}
+
+void CSyncIndex::Save() {
+    if (table_.Count() == 0) {
+        Reset();
+        return;
+    }
+    try {
+        PDBDatabasePC& db = IndexDatabase();
+        db.FileObject()->ValidateDirectory("");
+        if (db.OpenDatabase()) {
+            db.PDBDatabaseName(databaseName_ + kNameSuffix);  // even when the file says otherwise
+            db.RemoveAll(PDBDatabasePC::kLeaveSyncIndex);
+        } else {
+            if (!db.CreateDatabase(PDBDatabasePC::kLeaveSyncIndex)) return;
+            db.DatabaseType(kType);
+        }
+
+        const std::vector<std::string> keys = table_.Keys();
+        const std::vector<Variant> values = table_.Values();
+        // One entry per record, as long as the file can hold that many records; beyond that the
+        // entries are shared out evenly between the records the file can hold.
+        const size_t maxRecords = static_cast<size_t>(pdbformat::kMaxSavedRecords);
+        const size_t perRecord = (keys.size() + maxRecords - 1) / maxRecords;
+        PDBByteStream stream;
+        std::vector<uint8_t> record;
+        for (size_t first = 0; first < keys.size(); first += perRecord) {
+            const size_t end = std::min(keys.size(), first + perRecord);
+            bool utf8 = false;
+            for (size_t k = first; k < end && !utf8; ++k) utf8 = !AnsiCanHold(keys[k]);
+            record.clear();
+            for (size_t k = first; k < end; ++k) {
+                const std::string bytes = utf8 ? keys[k] : AnsiCodePage::Encode(keys[k]);
+                if (bytes.size() > kMaxKeyBytes) continue;  // no length field can hold it
+                AppendEntry(record, values[k].ToLong(), bytes);
+            }
+            if (!record.empty()) {
+                record.push_back(0);
+                const int flags = (perRecord > 1 ? kSeveralEntries : 0) | (utf8 ? kUtf8Keys : 0);
+                stream.ByteArray(record);
+                int32_t recordId = 0;
+                int16_t category = static_cast<int16_t>(flags);
+                auto attributes = static_cast<eRecordAttribute>(flags);
+                db.Update(-1, recordId, category, attributes, stream);
+            }
+            PassOverDoEvents();
+        }
+        db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
+        changed_ = false;
+        exists_ = true;
+        loaded_ = true;
+    } catch (const std::exception&) {
+        // Changed stays set: the table is kept, and the next close tries again with a new index
+        // database. The half-done one is dropped without writing anything.
+        DiscardIndexDatabase();
+    }
+}
+
+void CSyncIndex::DiscardIndexDatabase() {
+    if (!indexDb_) return;
+    // Without a file object the database has nowhere to write when it is destroyed.
+    indexDb_->FileObject(nullptr);
+    indexDb_.reset();
+}
+
+void CSyncIndex::Reset() {
+    try {
+        IndexDatabase().RemoveDatabase(PDBDatabasePC::kLeaveSyncIndex);
+    } catch (const std::exception&) {
+    }
+    loaded_ = true;
+    changed_ = true;
+    table_.RemoveAll();
+    exists_ = false;
+}
+
+// ---- members ------------------------------------------------------------------------------------
+
+int32_t CSyncIndex::UniqueId(const std::string& PrimaryKey) {
+    EnsureLoaded();
+    if (PrimaryKey.empty()) return 0;
+    try {
+        const Variant& value = table_.Item(PrimaryKey);
+        return value.IsEmpty() ? 0 : value.ToLong();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
+    EnsureLoaded();
+    if (value == 0) {
+        Remove(PrimaryKey);
+        return;
+    }
+    try {
+        if (!PrimaryKey.empty() && table_.Exists(PrimaryKey)) {
+            table_.Item(PrimaryKey, Variant(value));
+            changed_ = true;
+        } else {
+            Add(PrimaryKey, value);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void CSyncIndex::Remove(const std::string& PrimaryKey) {
+    EnsureLoaded();
+    try {
+        if (PrimaryKey.empty() || !table_.Exists(PrimaryKey)) return;
+        table_.Remove(PrimaryKey);
+        changed_ = true;
+    } catch (const std::exception&) {
+    }
+}
+
+void CSyncIndex::Add(const std::string& PrimaryKey, int32_t UniqueId) {
+    EnsureLoaded();
+    if (UniqueId == 0 || PrimaryKey.empty()) return;
+    try {
+        if (table_.Exists(PrimaryKey)) return;
+        table_.Add(PrimaryKey, Variant(UniqueId));
+        changed_ = true;
+    } catch (const std::exception&) {
+    }
+}
+
+void CSyncIndex::Clear() {
+    if (!loaded_) {
+        Reset();
+        return;
+    }
+    table_.RemoveAll();
+    changed_ = true;
+}
+
+std::vector<std::string> CSyncIndex::Keys() {
+    EnsureLoaded();
+    return table_.Keys();
+}
+
+void CSyncIndex::CloseIndex() {
+    if (changed_) Save();
+}
+
+bool CSyncIndex::SyncIndexExists() {
+    EnsureLoaded();
+    return exists_;
+}
+
+}  // namespace brisvel
