@@ -90,6 +90,7 @@ class CSyncIndex : public Object,
     void DiscardIndexDatabase();
     std::string DeviceFolder() const;
     void Save();
+    void AddLoaded(const std::string& key, int32_t id);
 
     std::string databaseName_;
     std::string deviceName_;

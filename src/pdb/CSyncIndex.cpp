@@ -67,7 +67,20 @@ bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id, std:
     return true;
 }
 
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// ASCII is the same bytes in the ANSI code page and in UTF-8.
+std::string FromAnsi(const std::string& bytes) {
+    return IsAscii(bytes) ? bytes : AnsiCodePage::Decode(bytes);
+}
+std::string ToAnsi(const std::string& text) {
+    return IsAscii(text) ? text : AnsiCodePage::Encode(text);
+}
+
 bool AnsiCanHold(const std::string& key) {
+    if (IsAscii(key)) return true;
     for (char32_t c : DecodeUtf8(key))
         if (!AnsiCodePage::Has(c)) return false;
     return true;
@@ -146,6 +159,10 @@ void CSyncIndex::Load() {
         PDBByteStream stream;
         std::string keyBytes;
         const int32_t count = db.RecordCount();
+        // Room for one entry per record from the start, and growth by as much again, so that a
+        // large table is not moved a thousand entries at a time.
+        if (count > CHashTable::kDefaultListSize)
+            table_.SetSize(CHashTable::kDefaultHashSize, count + 1, count + 1);
         for (int32_t i = 1; i <= count; ++i) {
             try {
                 int32_t recordId = 0;
@@ -160,9 +177,9 @@ void CSyncIndex::Load() {
                     do {
                         if (!ReadEntry(record, at, id, keyBytes)) break;
                         if (flags & kUtf8Keys) {
-                            if (IsUtf8(keyBytes)) Add(keyBytes, id);
+                            if (IsUtf8(keyBytes)) AddLoaded(keyBytes, id);
                         } else {
-                            Add(AnsiCodePage::Decode(keyBytes), id);
+                            AddLoaded(FromAnsi(keyBytes), id);
                         }
                     } while ((flags & kSeveralEntries) && record.size() - at > 1);
                 }
@@ -177,6 +194,16 @@ void CSyncIndex::Load() {
     }
     exists_ = opened;
     changed_ = false;  // the entries were added as the file holds them
+}
+
+// An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
+void CSyncIndex::AddLoaded(const std::string& key, int32_t id) {
+    if (key.empty() || id == 0) return;
+    try {
+        table_.Add(key, Variant(id));
+    } catch (const std::exception&) {
+        // A duplicate: the first entry stays.
+    }
 }
 
 void CSyncIndex::Save() {
@@ -209,7 +236,7 @@ void CSyncIndex::Save() {
             for (size_t k = first; k < end && !utf8; ++k) utf8 = !AnsiCanHold(keys[k]);
             record.clear();
             for (size_t k = first; k < end; ++k) {
-                const std::string bytes = utf8 ? keys[k] : AnsiCodePage::Encode(keys[k]);
+                const std::string bytes = utf8 ? keys[k] : ToAnsi(keys[k]);
                 if (bytes.size() > kMaxKeyBytes) continue;  // no length field can hold it
                 AppendEntry(record, values[k].ToLong(), bytes);
             }

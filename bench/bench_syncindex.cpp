@@ -1,0 +1,118 @@
+// Sync index of 100 000 keys ("key0" to "key99999"), each operation beside the physical floor
+// measured in the same run: loading the index against reading its file with one read, and saving
+// it after one id changed against writing the same number of bytes with one write (flushed to the
+// disk, as the save is).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brisvel/CSyncIndex.h"
+#include "platform/paths/Paths.h"
+
+namespace {
+
+using namespace brisvel;
+
+constexpr int kKeys = 100000;
+
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string pattern = platform::TempFolder() + "/brisvel-bench-syncindex-XXXXXX";
+        path = ::mkdtemp(pattern.data());
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+const Folder& BenchFolder() {
+    static Folder folder;
+    return folder;
+}
+
+std::shared_ptr<CSyncIndex> Index() {
+    auto index = std::make_shared<CSyncIndex>();
+    index->IndexFolder(BenchFolder().path);
+    index->DatabaseName("Bench");
+    return index;
+}
+
+const std::string& IndexFile() {
+    static const std::string path = [] {
+        auto index = Index();
+        for (int i = 0; i < kKeys; ++i) index->Add("key" + std::to_string(i), i + 1);
+        index->CloseIndex();
+        return index->IndexFileName();
+    }();
+    return path;
+}
+
+int64_t FileBytes() {
+    return static_cast<int64_t>(std::filesystem::file_size(IndexFile()));
+}
+
+void BM_SyncIndexLoad(benchmark::State& state) {
+    IndexFile();
+    for (auto _ : state) {
+        auto index = Index();
+        index->Load();
+        if (index->UniqueId("key99999") != kKeys) state.SkipWithError("load lost keys");
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SyncIndexLoad)->Unit(benchmark::kMillisecond);
+
+void BM_SyncIndexLoadFloor(benchmark::State& state) {
+    const std::string& path = IndexFile();
+    std::vector<uint8_t> buffer(static_cast<size_t>(FileBytes()));
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        ::fstat(fd, &st);
+        benchmark::DoNotOptimize(::read(fd, buffer.data(), static_cast<size_t>(st.st_size)));
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SyncIndexLoadFloor)->Unit(benchmark::kMillisecond);
+
+void BM_SyncIndexSave(benchmark::State& state) {
+    IndexFile();
+    int32_t value = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto index = Index();
+        index->UniqueId("key0", ++value);  // loads, and changes one id
+        state.ResumeTiming();
+        index->CloseIndex();
+        if (index->Changed()) state.SkipWithError("save failed");
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SyncIndexSave)->Unit(benchmark::kMillisecond);
+
+void BM_SyncIndexSaveFloor(benchmark::State& state) {
+    const std::string path = BenchFolder().path + "/Floor.pdb";
+    const std::vector<uint8_t> bytes(static_cast<size_t>(FileBytes()), 0x5A);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SyncIndexSaveFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
