@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/InterruptCancel.h"
 #include "app/StatusEcho.h"
 #include "brisvel/Error.h"
 #include "gui/QtUiServices.h"
@@ -42,6 +43,7 @@ int Run(int argc, char** argv) {
             << "brisvel: serving components to HotSync is not yet available in this version\n";
         return brisvel::modMain::mainNotAvailable;
     }
+    brisvel::app::InterruptCancel interrupt;
     std::unique_ptr<brisvel::app::StatusEcho> echo;
     if (services.Headless())
         options.StatusWindowLoaded = [&](const std::shared_ptr<brisvel::frmStatus>& form) {

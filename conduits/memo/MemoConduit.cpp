@@ -1,0 +1,92 @@
+// Brisvel.MemoConduit: keeps the notes folder of the conduit (<PC folder>/notes/*.txt) and the
+// memo database MemoDB in step, both ways.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "MemoSync.h"
+#include "NoteFolder.h"
+#include "brisvel/CConduitInfo.h"
+#include "brisvel/CDevice.h"
+#include "brisvel/Error.h"
+#include "brisvel/ISyncNotify.h"
+#include "brisvel/Module.h"
+#include "brisvel/PDBFileSystem.h"
+#include "brisvel/oSyncInfo.h"
+
+namespace memo {
+namespace {
+
+constexpr const char* kSource = "Brisvel.MemoConduit";
+constexpr const char* kDatabase = "MemoDB";
+
+// The folder this module was loaded from; its icon lies beside it.
+std::string ModuleFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return std::filesystem::absolute(info.dli_fname).parent_path().string();
+}
+
+brisvel::PDBDatabasePtr OpenMemoDatabase(brisvel::PDBFileSystem& files) {
+    brisvel::PDBDatabasePtr database;
+    if (files.OpenDatabase(kDatabase, database)) return database;
+    if (!files.CreateDatabase(kDatabase, database) || !database)
+        brisvel::Raise(brisvel::errApplication, kSource, "Cannot create the database MemoDB");
+    brisvel::PDBByteStream block = MemoSync::CategoryBlock();
+    database->WriteAppInfoBlock(block);
+    return database;
+}
+
+class MemoConduit : public brisvel::ISyncNotify {
+  public:
+    void BeginSynchronize(const std::shared_ptr<brisvel::oSyncInfo>& oSync) override {
+        if (!oSync || !oSync->FileSystem() || !oSync->ConduitInfo() || !oSync->Device())
+            brisvel::Raise(brisvel::errObjectNotSet, kSource, "The run has no file system");
+        NoteFolder notes(oSync->ConduitInfo()->AppFolder() + "/notes");
+        int64_t lastSync = oSync->Device()->SyncDateTime().ToUnixLocal();
+        brisvel::PDBDatabasePtr database = OpenMemoDatabase(*oSync->FileSystem());
+        MemoSync sync(*oSync, *database, notes, lastSync);
+        bool finished = sync.Run();
+        // Closing writes the database and its sync index, also after a cancel.
+        database->CloseDatabase();
+        const SyncCounts& n = sync.Counts();
+        std::string summary = "Added " + std::to_string(n.Added) + ", updated " +
+                              std::to_string(n.Updated) + ", deleted " + std::to_string(n.Deleted);
+        if (n.Conflicts > 0) summary += ", conflicts " + std::to_string(n.Conflicts);
+        oSync->UpdateLog(summary);
+        // A cancelled run fails, so no sync time is recorded and the next run sees every change
+        // that this one did not reach.
+        if (!finished) brisvel::Raise(brisvel::errApplication, kSource, "Cancelled by the user");
+    }
+
+    std::string GetConduitInfo(brisvel::eConduitType infoType) override {
+        switch (infoType) {
+            case brisvel::ctVersion:
+                return "1.0";
+            case brisvel::ctCreatorID:
+                return "memo";
+            case brisvel::ctAuthor:
+                return "Brisvel";
+            case brisvel::ctApplicationName:
+                return "Memo Pad notes";
+            case brisvel::ctAppPath:
+                return "";
+            case brisvel::ctIcon: {
+                std::string folder = ModuleFolder();
+                return folder.empty() ? "" : folder + "/memo.bmp";
+            }
+        }
+        return "";
+    }
+
+    void ConfigureConduit() override {}
+    void SynchronizeClose() override {}
+};
+
+}  // namespace
+}  // namespace memo
+
+BRISVEL_MODULE(BRISVEL_MODULE_CLASS("Brisvel.MemoConduit", memo::MemoConduit))

@@ -1,0 +1,184 @@
+// The sync rules of the memo conduit. A note and its record are matched by the sync index; a note
+// changed since the last sync (file time) or a record marked dirty has changed on its side. When
+// both changed, the note wins and the record's text is kept as <name>.conflict.txt.
+#include "MemoSync.h"
+
+#include <map>
+
+#include "brisvel/Enums.h"
+#include "brisvel/Error.h"
+#include "common/Text.h"
+
+namespace memo {
+
+using brisvel::eDelete;
+using brisvel::eDirty;
+using brisvel::eRecordAttribute;
+using brisvel::PDBByteStream;
+
+MemoSync::MemoSync(brisvel::oSyncInfo& sync, brisvel::PDBDatabase& database, NoteFolder& notes,
+                   int64_t lastSync)
+    : sync_(sync),
+      database_(database),
+      notes_(notes),
+      index_(database.SyncIndex()),
+      lastSync_(lastSync) {
+    if (!index_) brisvel::Raise(brisvel::errObjectNotSet, "Brisvel.MemoConduit", "No sync index");
+}
+
+PDBByteStream MemoSync::RecordBytes(const std::string& text) {
+    PDBByteStream bytes;
+    bytes.UTF8Strings(false);
+    int32_t offset = 0;
+    bytes.StringToByte(text, offset);
+    return bytes;
+}
+
+std::string MemoSync::RecordText(const PDBByteStream& bytes) {
+    PDBByteStream copy;
+    copy.ByteArray(bytes.ByteArray());
+    copy.UTF8Strings(false);
+    std::string text;
+    int32_t offset = 0;
+    copy.ByteToString(text, offset);
+    return text;
+}
+
+PDBByteStream MemoSync::CategoryBlock() {
+    PDBByteStream block;
+    block.Clear();
+    int32_t offset = 0;
+    block.IntegerToByte(0, offset, true);  // no category renamed
+    for (int i = 0; i < 16; ++i) block.FixStringToByte(i == 0 ? "Unfiled" : "", offset, 16);
+    for (int i = 0; i < 16; ++i) block.SetByte(static_cast<uint8_t>(i), offset);
+    block.SetByte(15, offset);  // the last unique category id
+    block.SetByte(0, offset);   // padding
+    return block;
+}
+
+void MemoSync::ReadRecords() {
+    int32_t index = 0, id = 0;
+    int16_t category = 0;
+    eRecordAttribute attributes{};
+    PDBByteStream data;
+    database_.IterationIndex(0);
+    while (database_.ReadNext(index, id, category, attributes, data))
+        records_[id] = {static_cast<int32_t>(attributes), RecordText(data)};
+}
+
+int32_t MemoSync::StoreRecord(int32_t id, const std::string& text, int32_t category) {
+    PDBByteStream bytes = RecordBytes(text);
+    // A stored record is clean: its flags go, its category (the low four bits) stays.
+    auto clean = static_cast<eRecordAttribute>(category & kCategoryMask);
+    int16_t unusedCategory = 0;
+    int32_t target = -1;
+    if (id != 0) {
+        int32_t index = 0;
+        int16_t c = 0;
+        eRecordAttribute a{};
+        PDBByteStream old;
+        if (database_.ReadNextById(index, id, c, a, old)) target = index;
+    }
+    database_.Update(target, id, unusedCategory, clean, bytes);
+    records_[id] = {static_cast<int32_t>(clean), text};
+    return id;
+}
+
+void MemoSync::SyncNote(const Note& note) {
+    sync_.UpdateStatusDetail(note.Name);
+    int32_t id = index_->UniqueId(note.Name);
+    auto record = records_.find(id);
+    bool noteChanged = note.Modified > lastSync_;
+    if (id == 0 || record == records_.end()) {
+        // A new note, or one whose record is gone: the note is what is left, so it is stored.
+        int32_t newId = StoreRecord(0, notes_.Read(note.Name), 0);
+        index_->UniqueId(note.Name, newId);
+        seen_.insert(newId);
+        ++counts_.Added;
+        return;
+    }
+    seen_.insert(id);
+    const MemoRecord rec = record->second;
+    bool recordChanged = (rec.Attributes & (eDirty | eDelete)) != 0;
+    if (noteChanged) {
+        std::string text = notes_.Read(note.Name);
+        if (recordChanged && !(rec.Attributes & eDelete) && rec.Text != text) {
+            notes_.Write(NoteFolder::ConflictName(note.Name), rec.Text);
+            ++counts_.Conflicts;
+        }
+        if (recordChanged || rec.Text != text) {
+            StoreRecord(id, text, rec.Attributes);
+            ++counts_.Updated;
+        }
+    } else if (rec.Attributes & eDelete) {
+        notes_.Trash(note.Name);
+        index_->Remove(note.Name);
+        ++counts_.Deleted;
+    } else if (rec.Attributes & eDirty) {
+        notes_.Write(note.Name, rec.Text);
+        StoreRecord(id, rec.Text, rec.Attributes);
+        ++counts_.Updated;
+    }
+}
+
+void MemoSync::SyncRecordsWithoutNote() {
+    // The index holds its keys in upper case; the notes keep the case of their file names.
+    std::map<int32_t, std::string> keyOf;
+    std::set<std::string> keys;
+    for (const std::string& key : index_->Keys()) {
+        keyOf[index_->UniqueId(key)] = key;
+        keys.insert(key);
+    }
+    for (auto& [id, rec] : records_) {
+        if (seen_.count(id) != 0 || (rec.Attributes & eDelete)) continue;
+        auto key = keyOf.find(id);
+        bool deletedOnPc = key != keyOf.end() && noteNames_.count(key->second) == 0;
+        if (key != keyOf.end() && !deletedOnPc) continue;  // handled with its note
+        if (deletedOnPc && !(rec.Attributes & eDirty)) {
+            database_.Remove(id);
+            index_->Remove(key->second);
+            ++counts_.Deleted;
+            continue;
+        }
+        // Made on the device, or changed there after its note was deleted: it becomes a note.
+        if (deletedOnPc) index_->Remove(key->second);
+        std::string name = notes_.NameForText(rec.Text, [&](const std::string& candidate) {
+            std::string upper = brisvel::UpperCase(candidate);
+            return noteNames_.count(upper) != 0 || keys.count(upper) != 0;
+        });
+        noteNames_.insert(brisvel::UpperCase(name));
+        notes_.Write(name, rec.Text);
+        index_->UniqueId(name, id);
+        StoreRecord(id, rec.Text, rec.Attributes);
+        ++counts_.Added;
+    }
+    // Keys whose note and record are both gone.
+    for (const auto& [id, key] : keyOf)
+        if (records_.count(id) == 0 && noteNames_.count(key) == 0) index_->Remove(key);
+}
+
+bool MemoSync::Run() {
+    ReadRecords();
+    std::vector<Note> notes = notes_.List();
+    sync_.UpdateStatusMain("Synchronizing notes");
+    sync_.UpdateStatusMaxBar(static_cast<int32_t>(notes.size()) + 1);
+    for (const Note& note : notes) {
+        if (sync_.CancelSync()) return false;
+        // Keys compare without regard to case, so of two names that differ only in case the
+        // first is synced and the other is left alone.
+        if (!noteNames_.insert(brisvel::UpperCase(note.Name)).second) {
+            sync_.UpdateLog("Skipped " + note.Name + ": another note has the same name");
+            continue;
+        }
+        SyncNote(note);
+        sync_.UpdateStatusIncrementBar(1);
+    }
+    if (sync_.CancelSync()) return false;
+    sync_.UpdateStatusDetail("Notes made on the handheld");
+    SyncRecordsWithoutNote();
+    database_.RemoveWithDeleteFlag();
+    database_.ResetModifyFlags();
+    return true;
+}
+
+}  // namespace memo

@@ -1,0 +1,62 @@
+// One two-way sync of the note folder with the memo database, through the database's sync index
+// (note file name -> record unique id).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "NoteFolder.h"
+#include "brisvel/CSyncIndex.h"
+#include "brisvel/PDBDatabase.h"
+#include "brisvel/oSyncInfo.h"
+
+namespace memo {
+
+struct MemoRecord {
+    int32_t Attributes = 0;  // the whole attribute byte: flags and category
+    std::string Text;
+};
+
+constexpr int32_t kCategoryMask = 0x0F;
+
+struct SyncCounts {
+    int Added = 0, Updated = 0, Deleted = 0, Conflicts = 0;
+};
+
+class MemoSync {
+  public:
+    MemoSync(brisvel::oSyncInfo& sync, brisvel::PDBDatabase& database, NoteFolder& notes,
+             int64_t lastSync);
+
+    // Runs the sync; false when the user cancelled (what was done is kept).
+    bool Run();
+    const SyncCounts& Counts() const { return counts_; }
+
+    // The record bytes of a note's text, and back: Windows-1252 with a closing zero byte.
+    static brisvel::PDBByteStream RecordBytes(const std::string& text);
+    static std::string RecordText(const brisvel::PDBByteStream& bytes);
+    // The standard category block: 16 categories, the first named "Unfiled".
+    static brisvel::PDBByteStream CategoryBlock();
+
+  private:
+    void ReadRecords();
+    void SyncNote(const Note& note);
+    void SyncRecordsWithoutNote();
+    // Stores the text as the record with that id (0: a new record), clean; returns the id.
+    int32_t StoreRecord(int32_t id, const std::string& text, int32_t category);
+
+    brisvel::oSyncInfo& sync_;
+    brisvel::PDBDatabase& database_;
+    NoteFolder& notes_;
+    std::shared_ptr<brisvel::CSyncIndex> index_;
+    int64_t lastSync_;
+    std::map<int32_t, MemoRecord> records_;
+    std::set<int32_t> seen_;
+    std::set<std::string> noteNames_;  // upper case, as the index holds its keys
+    SyncCounts counts_;
+};
+
+}  // namespace memo

@@ -1,0 +1,126 @@
+// Note files: listing, reading, writing without half-written files, trash, and names for notes
+// that were made on the device.
+#include "NoteFolder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "brisvel/Error.h"
+#include "files/cFileIO.h"
+
+namespace memo {
+namespace {
+
+constexpr const char* kSource = "Brisvel.MemoConduit";
+constexpr const char* kConflict = ".conflict.txt";
+constexpr size_t kMaxNameLength = 40;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The first non-empty line, trimmed, without the characters file names should not hold.
+std::string FirstLineName(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string name;
+        for (char c : line) {
+            unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20 || std::string("/\\:*?\"<>|").find(c) != std::string::npos) continue;
+            name.push_back(c);
+        }
+        size_t start = name.find_first_not_of(" .");
+        if (start == std::string::npos) continue;
+        name = name.substr(start, kMaxNameLength);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+        // Never cut a UTF-8 sequence in two.
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back();
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+        if (!name.empty()) return name;
+    }
+    return "Note";
+}
+
+}  // namespace
+
+NoteFolder::NoteFolder(std::string folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (!std::filesystem::is_directory(folder_, ec))
+        brisvel::Raise(brisvel::errFileNotFound, kSource,
+                       "Cannot make the notes folder " + folder_);
+}
+
+std::vector<Note> NoteFolder::List() const {
+    std::vector<Note> notes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || !EndsWith(name, ".txt") || EndsWith(name, kConflict))
+            continue;
+        struct stat st {};
+        if (stat(entry.path().c_str(), &st) != 0) continue;
+        notes.push_back({name, static_cast<int64_t>(st.st_mtim.tv_sec)});
+    }
+    std::sort(notes.begin(), notes.end(),
+              [](const Note& a, const Note& b) { return a.Name < b.Name; });
+    return notes;
+}
+
+bool NoteFolder::Exists(const std::string& name) const {
+    std::error_code ec;
+    return std::filesystem::exists(Path(name), ec);
+}
+
+std::string NoteFolder::Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    if (!in) brisvel::Raise(brisvel::errFileNotFound, kSource, "Cannot read the note " + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void NoteFolder::Write(const std::string& name, const std::string& text) const {
+    std::string temporary = Path(name) + ".writing";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) brisvel::Raise(brisvel::errApplication, kSource, "Cannot write the note " + name);
+    }
+    if (std::rename(temporary.c_str(), Path(name).c_str()) != 0) {
+        std::remove(temporary.c_str());
+        brisvel::Raise(brisvel::errApplication, kSource, "Cannot write the note " + name);
+    }
+}
+
+void NoteFolder::Trash(const std::string& name) const {
+    brisvel::cFileIO file;
+    file.FullFileName(Path(name));
+    file.Recycle(1, false);
+    if (Exists(name))
+        brisvel::Raise(brisvel::errApplication, kSource,
+                       "Cannot move the note " + name + " to the trash");
+}
+
+std::string NoteFolder::NameForText(const std::string& text,
+                                    const std::function<bool(const std::string&)>& taken) const {
+    std::string base = FirstLineName(text);
+    std::string name = base + ".txt";
+    for (int n = 2; Exists(name) || taken(name) || EndsWith(name, kConflict); ++n)
+        name = base + " (" + std::to_string(n) + ").txt";
+    return name;
+}
+
+std::string NoteFolder::ConflictName(const std::string& name) {
+    return name.substr(0, name.size() - 4) + kConflict;
+}
+
+}  // namespace memo
