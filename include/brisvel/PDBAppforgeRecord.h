@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/AppforgeSignature.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Date.h"
 #include "brisvel/PDBAppforgeDefinition.h"
@@ -87,6 +88,10 @@ class PDBAppforgeRecord : public Object {
     void DateValue(int16_t Index, Date value);
     std::string StringValue(int16_t Index) const;
     void StringValue(int16_t Index, const std::string& value);
+    // A new signature whose point text is the field's text (an empty one for an empty field);
+    // a set stores the signature's point text, and no signature raises 91.
+    std::shared_ptr<AppforgeSignature> SignatureValue(int16_t Index) const;
+    void SignatureValue(int16_t Index, const std::shared_ptr<AppforgeSignature>& value);
 
   private:
     int16_t FieldCount() const;

@@ -436,4 +436,18 @@ void PDBAppforgeRecord::StringValue(int16_t Index, const std::string& value) {
     Slot(Index) = value;
 }
 
+std::shared_ptr<AppforgeSignature> PDBAppforgeRecord::SignatureValue(int16_t Index) const {
+    auto signature = std::make_shared<AppforgeSignature>();
+    signature->Signature(Text(Index));
+    return signature;
+}
+
+void PDBAppforgeRecord::SignatureValue(int16_t Index,
+                                       const std::shared_ptr<AppforgeSignature>& value) {
+    std::string& slot = Slot(Index);
+    if (!value)
+        Raise(errObjectNotSet, kSource, "field " + std::to_string(Index) + ": no signature to store");
+    slot = value->Signature();
+}
+
 }  // namespace brisvel
