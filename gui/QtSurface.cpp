@@ -18,6 +18,13 @@ QColor ToQColor(ui::Color c) {
 }
 }  // namespace
 
+QFont ToQFont(const ui::Font& font) {
+    QFont qfont(QString::fromStdString(font.Name));
+    qfont.setPointSizeF(font.Size > 0 ? font.Size : 8);
+    qfont.setBold(font.Bold);
+    return qfont;
+}
+
 QtSurface::QtSurface(int32_t width, int32_t height) {
     if (width < 0 || height < 0) Raise(errInvalidCall, "QtSurface");
     image_ = QImage(width, height, QImage::Format_RGB32);
@@ -52,9 +59,7 @@ void QtSurface::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui::Color c
 void QtSurface::Print(int32_t x, int32_t y, const std::string& text, const ui::Font& font,
                       ui::Color color) {
     QPainter painter(&image_);
-    QFont qfont(QString::fromStdString(font.Name));
-    qfont.setPointSizeF(font.Size > 0 ? font.Size : 8);
-    qfont.setBold(font.Bold);
+    const QFont qfont = ToQFont(font);
     painter.setFont(qfont);
     painter.setPen(ToQColor(color));
     painter.drawText(QPoint(x, y + QFontMetrics(qfont, &image_).ascent()),

@@ -2,11 +2,15 @@
 // fonts through QPainter, saved as a Windows bitmap by Qt.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 
 #include "platform/ui/UiServices.h"
 
 namespace brisvel::gui {
+
+// The Qt font that text in a ui::Font is drawn with (a size of 0 or below draws at 8 points).
+QFont ToQFont(const ui::Font& font);
 
 class QtSurface : public ui::DrawingSurface {
   public:
