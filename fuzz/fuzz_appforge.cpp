@@ -10,7 +10,8 @@
 // Build (one command) and run from the repository root; the unit tests also run the target over
 // seeded inputs:
 //   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iinclude -Isrc -I.
-//       fuzz/fuzz_appforge.cpp src/appforge/*.cpp
+//       fuzz/fuzz_appforge.cpp src/appforge/{AppforgeBlockText,AppforgeValueText}.cpp
+//       src/appforge/PDBAppforge{Definition,Record}.cpp
 //       src/encoding/{PDBByteStream,PDBUtils,AnsiCodePage}.cpp
 //       src/common/{Error,Variant,Date,Currency,Text}.cpp -o fuzz_appforge
 //   ./fuzz_appforge -max_total_time=60 -max_len=1024 CORPUS_FOLDER

@@ -446,7 +446,8 @@ void PDBAppforgeRecord::SignatureValue(int16_t Index,
                                        const std::shared_ptr<AppforgeSignature>& value) {
     std::string& slot = Slot(Index);
     if (!value)
-        Raise(errObjectNotSet, kSource, "field " + std::to_string(Index) + ": no signature to store");
+        Raise(errObjectNotSet, kSource,
+              "field " + std::to_string(Index) + ": no signature to store");
     slot = value->Signature();
 }
 
