@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
-#include <cstdlib>
 
 #include "QtTestApp.h"
 #include "brisvel/AppforgeSignature.h"
