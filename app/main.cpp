@@ -16,6 +16,7 @@
 #include "app/StatusEcho.h"
 #include "brisvel/Error.h"
 #include "gui/QtUiServices.h"
+#include "platform/ui/UiServices.h"
 #include "startup/Main.h"
 
 namespace {
@@ -36,6 +37,7 @@ int Run(int argc, char** argv) {
     PrepareHeadless();
     QApplication application(argc, argv);
     brisvel::gui::QtUiServices services;
+    brisvel::ui::ScopedUiServices installed(services);
     brisvel::modMain::MainOptions options;
     options.Standalone = !brisvel::modMain::StartedAsServer(arguments);
     if (!options.Standalone) {

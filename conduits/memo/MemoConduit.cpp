@@ -46,12 +46,16 @@ class MemoConduit : public brisvel::ISyncNotify {
         if (!oSync || !oSync->FileSystem() || !oSync->ConduitInfo() || !oSync->Device())
             brisvel::Raise(brisvel::errObjectNotSet, kSource, "The run has no file system");
         NoteFolder notes(oSync->ConduitInfo()->AppFolder() + "/notes");
-        int64_t lastSync = oSync->Device()->SyncDateTime().ToUnixLocal();
+        // The state lies beside the device's settings file, in the device's folder.
+        std::string deviceStore = oSync->Device()->StoreFileName();
+        NoteState state(deviceStore.substr(0, deviceStore.rfind('/')) + "/MemoNotes.state");
         brisvel::PDBDatabasePtr database = OpenMemoDatabase(*oSync->FileSystem());
-        MemoSync sync(*oSync, *database, notes, lastSync);
+        MemoSync sync(*oSync, *database, notes, state);
         bool finished = sync.Run();
-        // Closing writes the database and its sync index, also after a cancel.
+        // Closing writes the database and its sync index, also after a cancel: what was done
+        // is kept, and the state says which notes are in step.
         database->CloseDatabase();
+        state.Save();
         const SyncCounts& n = sync.Counts();
         std::string summary = "Added " + std::to_string(n.Added) + ", updated " +
                               std::to_string(n.Updated) + ", deleted " + std::to_string(n.Deleted);

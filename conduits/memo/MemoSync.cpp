@@ -17,12 +17,8 @@ using brisvel::eRecordAttribute;
 using brisvel::PDBByteStream;
 
 MemoSync::MemoSync(brisvel::oSyncInfo& sync, brisvel::PDBDatabase& database, NoteFolder& notes,
-                   int64_t lastSync)
-    : sync_(sync),
-      database_(database),
-      notes_(notes),
-      index_(database.SyncIndex()),
-      lastSync_(lastSync) {
+                   NoteState& state)
+    : sync_(sync), database_(database), notes_(notes), index_(database.SyncIndex()), state_(state) {
     if (!index_) brisvel::Raise(brisvel::errObjectNotSet, "Brisvel.MemoConduit", "No sync index");
 }
 
@@ -84,16 +80,22 @@ int32_t MemoSync::StoreRecord(int32_t id, const std::string& text, int32_t categ
     return id;
 }
 
+void MemoSync::MarkSynced(const std::string& name) {
+    Note now;
+    if (notes_.Stat(name, now)) state_.Synced(now);
+}
+
 void MemoSync::SyncNote(const Note& note) {
     sync_.UpdateStatusDetail(note.Name);
     int32_t id = index_->UniqueId(note.Name);
     auto record = records_.find(id);
-    bool noteChanged = note.Modified > lastSync_;
+    bool noteChanged = state_.Changed(note);
     if (id == 0 || record == records_.end()) {
         // A new note, or one whose record is gone: the note is what is left, so it is stored.
         int32_t newId = StoreRecord(0, notes_.Read(note.Name), 0);
         index_->UniqueId(note.Name, newId);
         seen_.insert(newId);
+        MarkSynced(note.Name);
         ++counts_.Added;
         return;
     }
@@ -110,13 +112,16 @@ void MemoSync::SyncNote(const Note& note) {
             StoreRecord(id, text, rec.Attributes);
             ++counts_.Updated;
         }
+        MarkSynced(note.Name);
     } else if (rec.Attributes & eDelete) {
         notes_.Trash(note.Name);
         index_->Remove(note.Name);
+        state_.Forget(note.Name);
         ++counts_.Deleted;
     } else if (rec.Attributes & eDirty) {
         notes_.Write(note.Name, rec.Text);
         StoreRecord(id, rec.Text, rec.Attributes);
+        MarkSynced(note.Name);
         ++counts_.Updated;
     }
 }
@@ -137,6 +142,7 @@ void MemoSync::SyncRecordsWithoutNote() {
         if (deletedOnPc && !(rec.Attributes & eDirty)) {
             database_.Remove(id);
             index_->Remove(key->second);
+            state_.Forget(key->second);
             ++counts_.Deleted;
             continue;
         }
@@ -150,6 +156,7 @@ void MemoSync::SyncRecordsWithoutNote() {
         notes_.Write(name, rec.Text);
         index_->UniqueId(name, id);
         StoreRecord(id, rec.Text, rec.Attributes);
+        MarkSynced(name);
         ++counts_.Added;
     }
     // Keys whose note and record are both gone.

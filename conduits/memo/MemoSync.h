@@ -9,6 +9,7 @@
 #include <string>
 
 #include "NoteFolder.h"
+#include "NoteState.h"
 #include "brisvel/CSyncIndex.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/oSyncInfo.h"
@@ -29,7 +30,7 @@ struct SyncCounts {
 class MemoSync {
   public:
     MemoSync(brisvel::oSyncInfo& sync, brisvel::PDBDatabase& database, NoteFolder& notes,
-             int64_t lastSync);
+             NoteState& state);
 
     // Runs the sync; false when the user cancelled (what was done is kept).
     bool Run();
@@ -52,7 +53,9 @@ class MemoSync {
     brisvel::PDBDatabase& database_;
     NoteFolder& notes_;
     std::shared_ptr<brisvel::CSyncIndex> index_;
-    int64_t lastSync_;
+    NoteState& state_;
+    // Records the note as it is on disk now as in step with its record.
+    void MarkSynced(const std::string& name);
     std::map<int32_t, MemoRecord> records_;
     std::set<int32_t> seen_;
     std::set<std::string> noteNames_;  // upper case, as the index holds its keys

@@ -65,13 +65,21 @@ std::vector<Note> NoteFolder::List() const {
         std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || !EndsWith(name, ".txt") || EndsWith(name, kConflict))
             continue;
-        struct stat st {};
-        if (stat(entry.path().c_str(), &st) != 0) continue;
-        notes.push_back({name, static_cast<int64_t>(st.st_mtim.tv_sec)});
+        Note note;
+        if (Stat(name, note)) notes.push_back(note);
     }
     std::sort(notes.begin(), notes.end(),
               [](const Note& a, const Note& b) { return a.Name < b.Name; });
     return notes;
+}
+
+bool NoteFolder::Stat(const std::string& name, Note& note) const {
+    struct stat st {};
+    if (stat(Path(name).c_str(), &st) != 0) return false;
+    note.Name = name;
+    note.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    note.Size = static_cast<int64_t>(st.st_size);
+    return true;
 }
 
 bool NoteFolder::Exists(const std::string& name) const {

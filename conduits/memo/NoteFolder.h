@@ -10,8 +10,9 @@
 namespace memo {
 
 struct Note {
-    std::string Name;      // file name, the note's key in the sync index
-    int64_t Modified = 0;  // seconds since 1970 (UTC)
+    std::string Name;        // file name, the note's key in the sync index
+    int64_t ModifiedNs = 0;  // nanoseconds since 1970 (UTC)
+    int64_t Size = 0;
 };
 
 class NoteFolder {
@@ -21,6 +22,8 @@ class NoteFolder {
     const std::string& Folder() const { return folder_; }
     // The notes, by name.
     std::vector<Note> List() const;
+    // One note as it is now; false when it is gone.
+    bool Stat(const std::string& name, Note& note) const;
     bool Exists(const std::string& name) const;
     std::string Read(const std::string& name) const;
     // Writes the whole note through a new file renamed over the old one.

@@ -1,0 +1,222 @@
+// The built brisvel program running the sample memo conduit in a temporary home: the full
+// two-way cycle, conflicts, a cancelled run, and the failures a user sees on standard error.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "brisvel/PDBByteStream.h"
+#include "pdb/PDBFileSystemPC.h"
+#include "startup/modUserName.h"
+#include "support/TempDir.h"
+
+namespace brisvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string err;
+};
+
+class MemoConduitTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(notes_);
+        Expect(Shell(std::string("'") + BRISVEL_REGSVR + "' '" + BRISVEL_MEMO_MODULE + "'"), 0);
+        test::TempDir::WriteFile(dir_ / "home/Brisvel.ini",
+                                 "[Memos]\r\nClassID=Brisvel.MemoConduit\r\n");
+    }
+
+    static void Expect(const RunResult& run, int status) {
+        ASSERT_EQ(run.status, status) << run.err;
+    }
+
+    RunResult Shell(const std::string& command) {
+        std::string line = "BRISVEL_HOME='" + dir_ / "home" + "' XDG_DATA_HOME='" + dir_ / "data" +
+                           "' " + command + " 2>'" + dir_ / "err" + "' >/dev/null";
+        int raw = std::system(line.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::TempDir::ReadFile(dir_ / "err")};
+    }
+    RunResult Sync(const std::string& arguments = "-AppId Memos -Database 4") {
+        return Shell(std::string("'") + BRISVEL_PROGRAM + "' " + arguments);
+    }
+    std::string Log() {
+        return test::TempDir::ReadFile(dir_ / "home/Memos" + "/" + modUserName::CurrentUserName() +
+                                       "/Memos.log");
+    }
+    void Note(const std::string& name, const std::string& text) {
+        test::TempDir::WriteFile(notes_ + "/" + name, text);
+    }
+    std::string ReadNote(const std::string& name) {
+        return test::TempDir::ReadFile(notes_ + "/" + name);
+    }
+
+    // The records of MemoDB by text, as a handheld would see them.
+    std::map<std::string, int32_t> Records() {
+        std::map<std::string, int32_t> byText;
+        Database([&](PDBDatabase& db) {
+            int32_t index = 0, id = 0;
+            int16_t category = 0;
+            eRecordAttribute attributes{};
+            PDBByteStream data;
+            while (db.ReadNext(index, id, category, attributes, data)) {
+                data.UTF8Strings(false);
+                std::string text;
+                int32_t offset = 0;
+                data.ByteToString(text, offset);
+                byText[text] = attributes;
+            }
+        });
+        return byText;
+    }
+    // Changes MemoDB as a handheld does: the record holding `text` gets new text and flags; an
+    // empty `text` adds a record.
+    void DeviceChange(const std::string& text, const std::string& newText, int32_t flags) {
+        Database([&](PDBDatabase& db) {
+            int32_t index = 0, id = 0, target = -1, targetId = 0;
+            int16_t category = 0;
+            eRecordAttribute attributes{};
+            PDBByteStream data;
+            while (!text.empty() && db.ReadNext(index, id, category, attributes, data)) {
+                data.UTF8Strings(false);
+                std::string t;
+                int32_t offset = 0;
+                data.ByteToString(t, offset);
+                if (t == text) target = index, targetId = id;
+            }
+            ASSERT_TRUE(text.empty() || target > 0) << text;
+            PDBByteStream bytes;
+            bytes.UTF8Strings(false);
+            int32_t offset = 0;
+            bytes.StringToByte(newText, offset);
+            auto a = static_cast<eRecordAttribute>(flags);
+            db.Update(target, targetId, category, a, bytes);
+        });
+    }
+    template <class Work>
+    void Database(Work work) {
+        PDBFileSystemPC files;
+        files.DatabaseFolder(dir_ / "home/Memos");
+        files.CreatorId("memo");
+        PDBDatabasePtr db;
+        ASSERT_TRUE(files.OpenDatabase("MemoDB", db));
+        work(*db);
+        db->CloseDatabase();
+    }
+
+    test::TempDir dir_;
+    std::string notes_ = dir_ / "home/Memos/notes";
+};
+
+TEST_F(MemoConduitTest, FullCycleOnBothSides) {
+    Note("Shopping.txt", "milk\r\nbread");
+    Note("Calls.txt", "Anna");
+    Note("Ideas.txt", "garden log");
+    Expect(Sync(), 0);
+    EXPECT_NE(Log().find("\r\nAdded 3, updated 0, deleted 0\r\n"), std::string::npos) << Log();
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{
+                             {"milk\r\nbread", 0}, {"Anna", 0}, {"garden log", 0}}));
+
+    std::string before = test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb");
+    Expect(Sync(), 0);  // nothing changed: nothing is written
+    EXPECT_NE(Log().find("Added 0, updated 0, deleted 0"), std::string::npos);
+    EXPECT_EQ(test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb"), before);
+
+    Note("Calls.txt", "Anna, then Bo");                              // changed on the PC
+    fs::remove(notes_ + "/Ideas.txt");                               // deleted on the PC
+    DeviceChange("milk\r\nbread", "milk\r\nbread\r\neggs", eDirty);  // changed on the handheld
+    DeviceChange("", "Trip\r\npack the tent", eDirty);               // made on the handheld
+    Expect(Sync(), 0);
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"milk\r\nbread\r\neggs", 0},
+                                                         {"Anna, then Bo", 0},
+                                                         {"Trip\r\npack the tent", 0}}));
+    EXPECT_EQ(ReadNote("Shopping.txt"), "milk\r\nbread\r\neggs");
+    EXPECT_EQ(ReadNote("Trip.txt"), "Trip\r\npack the tent");
+
+    DeviceChange("Anna, then Bo", "Anna, then Bo", eDelete);  // deleted on the handheld
+    Expect(Sync(), 0);
+    EXPECT_FALSE(fs::exists(notes_ + "/Calls.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "data/Trash/files/Calls.txt"));  // into the trash, not gone
+    EXPECT_EQ(Records().count("Anna, then Bo"), 0u);
+
+    before = test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb");
+    Expect(Sync(), 0);
+    EXPECT_EQ(test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb"), before);
+}
+
+TEST_F(MemoConduitTest, BothSidesChangedKeepsTheRecordBesideTheNote) {
+    Note("Plan.txt", "v1");
+    Expect(Sync(), 0);
+    Note("Plan.txt", "v2 from the PC");
+    DeviceChange("v1", "v2 from the handheld", eDirty);
+    Expect(Sync(), 0);
+    EXPECT_EQ(ReadNote("Plan.txt"), "v2 from the PC");
+    EXPECT_EQ(ReadNote("Plan.conflict.txt"), "v2 from the handheld");
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"v2 from the PC", 0}}));
+}
+
+TEST_F(MemoConduitTest, FailuresAreReportedOnStandardError) {
+    RunResult unregistered = Sync("-AppId Nope -Database 4");
+    EXPECT_EQ(unregistered.status, 1);
+    EXPECT_NE(unregistered.err.find("This Application 'Nope' is not registered with Brisvel."),
+              std::string::npos);
+    RunResult usage = Sync("-database");
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_NE(usage.err.find("No Application ID Supplied."), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find("    4- Windows PC (Default)"), std::string::npos);
+}
+
+// Ctrl-C presses Cancel. The run cannot finish before the signal: it blocks on its status lines
+// until the test reads them.
+TEST_F(MemoConduitTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) {
+    constexpr int kNotes = 6000;
+    for (int i = 0; i < kNotes; ++i)
+        Note("n" + std::to_string(i) + ".txt", "note " + std::to_string(i));
+    int pipe_[2];
+    ASSERT_EQ(pipe(pipe_), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_[1], 2);
+        close(pipe_[0]);
+        setenv("BRISVEL_HOME", (dir_ / "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        execl(BRISVEL_PROGRAM, BRISVEL_PROGRAM, "-AppId", "Memos", "-Database", "4", nullptr);
+        _exit(127);
+    }
+    close(pipe_[1]);
+    std::string seen;
+    char buffer[512];
+    while (seen.find("status: Synchronizing notes") == std::string::npos) {
+        ssize_t n = read(pipe_[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << seen;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe fills, the run waits
+    kill(child, SIGINT);
+    while (read(pipe_[0], buffer, sizeof buffer) > 0) {
+    }
+    close(pipe_[0]);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 130);
+    size_t saved = Records().size();
+    EXPECT_GT(saved, 0u);
+    EXPECT_LT(saved, static_cast<size_t>(kNotes));
+    EXPECT_NE(Log().find("Sync Failed: Conduit Error: 1001 (Brisvel.MemoConduit) Cancelled"),
+              std::string::npos);
+
+    Expect(Sync(), 0);
+    EXPECT_EQ(Records().size(), static_cast<size_t>(kNotes));
+}
+
+}  // namespace
+}  // namespace brisvel
