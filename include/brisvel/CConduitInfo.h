@@ -3,31 +3,22 @@
 
 #include <string>
 
-#include "brisvel/Date.h"
-#include "brisvel/Variant.h"
+#include "brisvel/SettingsFile.h"
 
 namespace brisvel {
 
-class CConduitInfo : public Object {
+class CConduitInfo : public SettingsFile {
   public:
     const std::string& AppId() const { return appId_; }
     // The conduit's folder, without a trailing separator.
     const std::string& AppFolder() const { return appFolder_; }
-    // The time of the last successful run (key Sync of section Brisvel); "0" before any run.
-    Date SyncDateTime() const;
-    std::string GetSettings(const std::string& Section, const std::string& Key,
-                            const std::string& Default = "") const;
-    Variant SaveSettings(const std::string& Section, const std::string& Key,
-                         const std::string& Value);
-
-    // Path of AppStore.ini, from the current folder.
-    std::string StoreFileName() const;
+    // SyncDateTime, GetSettings and SaveSettings act on AppStore.ini in the conduit's folder.
+    std::string StoreFileName() const override;
 
   protected:
     // Host-only: the program sets these before the conduit starts and after a successful run.
     void AppId(const std::string& value) { appId_ = value; }
     void AppFolder(const std::string& value) { appFolder_ = value; }
-    void SyncDateTime(Date value);
 
   private:
     std::string appId_;

@@ -6,34 +6,27 @@
 
 #include "brisvel/Date.h"
 #include "brisvel/Enums.h"
-#include "brisvel/Variant.h"
+#include "brisvel/SettingsFile.h"
 
 namespace brisvel {
 
-class CDevice : public Object {
+class CDevice : public SettingsFile {
   public:
     const std::string& DeviceName() const { return deviceName_; }
     eDeviceType DeviceType() const { return deviceType_; }
     // The device's clock now: the reading stored at the start of the run plus the time passed on
     // the PC since; the PC's present time when no reading was stored.
     Date DeviceDateTime() const;
-    // The time of the last successful run with this device; "0" before any run.
-    Date SyncDateTime() const;
-    std::string GetSettings(const std::string& Section, const std::string& Key,
-                            const std::string& Default = "") const;
-    Variant SaveSettings(const std::string& Section, const std::string& Key,
-                         const std::string& Value);
-
-    // Path of DeviceStore.ini, from the current folder and device name. The device name comes from
-    // the device, so it is cleaned into one folder name that stays inside the conduit's folder.
-    std::string StoreFileName() const;
+    // SyncDateTime, GetSettings and SaveSettings act on DeviceStore.ini, whose path comes from
+    // the current folder and device name. The device name comes from the device, so it is
+    // cleaned into one folder name that stays inside the conduit's folder.
+    std::string StoreFileName() const override;
 
   protected:
     // Host-only setters.
     void DeviceName(const std::string& value) { deviceName_ = value; }
     void DeviceType(eDeviceType value) { deviceType_ = value; }
     void DeviceDateTime(Date value);
-    void SyncDateTime(Date value);
     void AppId(const std::string& value) { appId_ = value; }
     void AppFolder(const std::string& value) { appFolder_ = value; }
     const std::string& AppId() const { return appId_; }

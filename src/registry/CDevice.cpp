@@ -2,7 +2,6 @@
 #include "brisvel/CDevice.h"
 
 #include "platform/paths/Paths.h"
-#include "registry/SettingsStore.h"
 
 namespace brisvel {
 
@@ -19,25 +18,6 @@ Date CDevice::DeviceDateTime() const {
 void CDevice::DeviceDateTime(Date value) {
     reading_ = value;
     readingTime_ = Date::Now();
-}
-
-Date CDevice::SyncDateTime() const {
-    return SettingsStore::ReadSyncTime(StoreFileName());
-}
-
-void CDevice::SyncDateTime(Date value) {
-    SettingsStore::WriteSyncTime(StoreFileName(), value);
-}
-
-std::string CDevice::GetSettings(const std::string& Section, const std::string& Key,
-                                 const std::string& Default) const {
-    return SettingsStore::Read(StoreFileName(), Section, Key, Default);
-}
-
-Variant CDevice::SaveSettings(const std::string& Section, const std::string& Key,
-                              const std::string& Value) {
-    SettingsStore::Write(StoreFileName(), Section, Key, Value);
-    return {};
 }
 
 }  // namespace brisvel
