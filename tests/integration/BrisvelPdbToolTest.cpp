@@ -35,9 +35,9 @@ class PdbToolTest : public ::testing::Test {
         test::TempDir::WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
         return "'" + dir / name + "'";
     }
-    Bytes sample = Build(Spec{.name = "Sample \"q\"",
-                              .appInfo = {1, 2, 3},
-                              .records = {{{0x41, 0x42}, 0x40, 7}, {{0x43}, 0x80, 9}}});
+    Bytes sample = Build(Layout{.name = "Sample \"q\"",
+                                .appInfo = {1, 2, 3},
+                                .records = {{{0x41, 0x42}, 0x40, 7}, {{0x43}, 0x80, 9}}});
 };
 
 TEST_F(PdbToolTest, InfoJsonHasExactlyTheKeysInOrder) {

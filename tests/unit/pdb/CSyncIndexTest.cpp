@@ -85,7 +85,7 @@ class SyncIndexTest : public DatabaseTest {
     void PutIndexFile(const std::vector<Record>& records, const std::string& path) {
         fs::create_directories(fs::path(path).parent_path());
         const Bytes b =
-            Build(Spec{.name = "Memo.si", .type = "INDX", .creator = "BVL1", .records = records});
+            Build(Layout{.name = "Memo.si", .type = "INDX", .creator = "BVL1", .records = records});
         test::TempDir::WriteFile(path, std::string(b.begin(), b.end()));
     }
 };

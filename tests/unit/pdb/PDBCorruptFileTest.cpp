@@ -11,10 +11,10 @@ namespace {
 class CorruptFileTest : public DatabaseTest {
   protected:
     // Three records after an AppInfo and a SortInfo block; the list ends at 102.
-    Bytes good = Build(Spec{.name = "Bad",
-                            .appInfo = Bytes(6, 0xA0),
-                            .sortInfo = Bytes(4, 0xB0),
-                            .records = {{{1, 1}, 0, 1}, {{2, 2, 2}, 0, 2}, {{3}, 0, 3}}});
+    Bytes good = Build(Layout{.name = "Bad",
+                              .appInfo = Bytes(6, 0xA0),
+                              .sortInfo = Bytes(4, 0xB0),
+                              .records = {{{1, 1}, 0, 1}, {{2, 2, 2}, 0, 2}, {{3}, 0, 3}}});
 
     // Opens the bytes and returns the error, or "" when the file opened.
     std::string Open(const Bytes& bytes) {
@@ -96,9 +96,9 @@ TEST_F(CorruptFileTest, ARefusedFileLeavesTheDatabaseAsItWas) {
 }
 
 TEST_F(CorruptFileTest, MissingOrOddFillerBytesAreFine) {
-    for (Spec spec : {Spec{.name = "Bad", .records = {{{1}, 0, 1}}, .filler = false},
-                      Spec{.name = "Bad", .records = {{{1}, 0, 1}}, .fillerValue = 0xFFFF}}) {
-        EXPECT_EQ(Open(Build(spec)), "");
+    for (Layout layout : {Layout{.name = "Bad", .records = {{{1}, 0, 1}}, .filler = false},
+                          Layout{.name = "Bad", .records = {{{1}, 0, 1}}, .fillerValue = 0xFFFF}}) {
+        EXPECT_EQ(Open(Build(layout)), "");
     }
 }
 

@@ -62,7 +62,7 @@ TEST_F(DatabaseTest, UniqueIdsFollowTheTarget) {
     for (const Case& c : {Case{dftPalmHotSync, 0, 0, 0, 1}, Case{dftWindows, 5, 6, 6, 7},
                           Case{dftPocketPC, 5, 6, 6, 7}}) {
         SCOPED_TRACE(c.target);
-        Put("Ids", Build(Spec{.name = "Ids", .records = {{{1}, 0, 5}, {{2}, 0, 0}}}));
+        Put("Ids", Build(Layout{.name = "Ids", .records = {{{1}, 0, 5}, {{2}, 0, 0}}}));
         auto db = Db("Ids", c.target);
         ASSERT_TRUE(db->OpenDatabase());
         Add(*db, {3}, 5, 0, 1);  // a change, so that the close saves
@@ -123,15 +123,15 @@ TEST_F(DatabaseTest, WindowsTargetKeepsExactBlockSizesAcrossSaves) {
 }
 
 TEST_F(DatabaseTest, FileWithoutFillerReadsExactSizes) {
-    Spec spec{.appInfo = Bytes(7, 0xAA),
-              .sortInfo = Bytes(3, 0xBB),
-              .records = {{{1, 2, 3}, 0x40, 10}, {{4}, 0, 11}},
-              .filler = false};
-    Put("NoFill", Build(spec));
+    Layout layout{.appInfo = Bytes(7, 0xAA),
+                  .sortInfo = Bytes(3, 0xBB),
+                  .records = {{{1, 2, 3}, 0x40, 10}, {{4}, 0, 11}},
+                  .filler = false};
+    Put("NoFill", Build(layout));
     auto db = Db("NoFill");
     ASSERT_TRUE(db->OpenDatabase()) << db->LastOpenError();
-    EXPECT_EQ(AppInfo(*db), spec.appInfo);
-    EXPECT_EQ(SortInfo(*db), spec.sortInfo);
+    EXPECT_EQ(AppInfo(*db), layout.appInfo);
+    EXPECT_EQ(SortInfo(*db), layout.sortInfo);
     const auto records = ReadAll(*db);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], (ReadRecord{1, 10, 0x40, {1, 2, 3}}));
@@ -139,7 +139,8 @@ TEST_F(DatabaseTest, FileWithoutFillerReadsExactSizes) {
 }
 
 TEST_F(DatabaseTest, IterationVisitsEverySlotThenStops) {
-    Put("Three", Build(Spec{.name = "Three", .records = {{{1}, 0, 1}, {{2}, 0, 2}, {{3}, 0, 3}}}));
+    Put("Three",
+        Build(Layout{.name = "Three", .records = {{{1}, 0, 1}, {{2}, 0, 2}, {{3}, 0, 3}}}));
     auto db = Db("Three");
     ASSERT_TRUE(db->OpenDatabase());
     EXPECT_TRUE(db->BOF());
@@ -165,7 +166,8 @@ TEST_F(DatabaseTest, IterationVisitsEverySlotThenStops) {
 
 TEST_F(DatabaseTest, RecordsAreReadOnlyWhenAskedForAndOneReadEach) {
     Put("Lazy",
-        Build(Spec{.name = "Other",
+        Build(
+            Layout{.name = "Other",
                    .records = {{Bytes(50, 1), 0, 1}, {Bytes(60, 2), 0, 2}, {Bytes(70, 3), 0, 3}}}));
     auto db = Db("Lazy");
     ASSERT_TRUE(db->OpenDatabase());
@@ -216,7 +218,7 @@ TEST_F(DatabaseTest, WriterFilledStreamKeepsItsSpareByte) {
 }
 
 TEST_F(DatabaseTest, RemovedRecordStaysVisibleUntilTheSave) {
-    Put("Rm", Build(Spec{.name = "Rm", .records = {{{1}, 0, 3}, {{2}, 0, 7}, {{3}, 0, 9}}}));
+    Put("Rm", Build(Layout{.name = "Rm", .records = {{{1}, 0, 3}, {{2}, 0, 7}, {{3}, 0, 9}}}));
     auto db = Db("Rm");
     ASSERT_TRUE(db->OpenDatabase());
     db->Remove(12345);  // no record has it
@@ -242,11 +244,11 @@ TEST_F(DatabaseTest, RemovedRecordStaysVisibleUntilTheSave) {
 }
 
 TEST_F(DatabaseTest, UnchangedCloseLeavesTheFileByteForByte) {
-    Spec spec{.name = "Odd\0junk",
-              .appInfo = Bytes(5, 1),
-              .records = {{{1, 2}, 0x41, 0x123456}},
-              .fillerValue = 0x0C08};
-    Bytes original = Build(spec);
+    Layout layout{.name = "Odd\0junk",
+                  .appInfo = Bytes(5, 1),
+                  .records = {{{1, 2}, 0x41, 0x123456}},
+                  .fillerValue = 0x0C08};
+    Bytes original = Build(layout);
     original[10] = 'j';  // bytes after the terminator of the name
     Put("Odd", original);
     auto db = Db("Odd");
@@ -258,7 +260,7 @@ TEST_F(DatabaseTest, UnchangedCloseLeavesTheFileByteForByte) {
 }
 
 TEST_F(DatabaseTest, WrittenBlockReadsBackWithoutTheFile) {
-    Put("Blk", Build(Spec{.name = "Blk", .appInfo = Bytes(4, 1), .records = {{{1}, 0, 1}}}));
+    Put("Blk", Build(Layout{.name = "Blk", .appInfo = Bytes(4, 1), .records = {{{1}, 0, 1}}}));
     auto db = Db("Blk");
     ASSERT_TRUE(db->OpenDatabase());
     const size_t reads = log->reads.size();
@@ -269,7 +271,7 @@ TEST_F(DatabaseTest, WrittenBlockReadsBackWithoutTheFile) {
 }
 
 TEST_F(DatabaseTest, SaveGoesToTheInternalName) {
-    Put("Outer", Build(Spec{.name = "Inner", .records = {{{1}, 0, 1}}}));
+    Put("Outer", Build(Layout{.name = "Inner", .records = {{{1}, 0, 1}}}));
     const Bytes outer = Get("Outer");
     auto db = Db("Outer");
     ASSERT_TRUE(db->OpenDatabase());
@@ -295,7 +297,7 @@ TEST_F(DatabaseTest, UpdateByPositionZeroFindsOrAppends) {
 TEST_F(DatabaseTest, NewIdsFitTheFileWhenTheSeedFieldIsLarge) {
     // Palm writers put more into the seed field than the 24 bits of an id.
     Put("Memo",
-        Build(Spec{.name = "Memo", .seed = 0x904C0000, .records = {{{1}, 0, 2}, {{2}, 0, 6}}}));
+        Build(Layout{.name = "Memo", .seed = 0x904C0000, .records = {{{1}, 0, 2}, {{2}, 0, 6}}}));
     auto db = Db("Memo");
     ASSERT_TRUE(db->OpenDatabase());
     EXPECT_EQ(Add(*db, {3}), 7);
@@ -321,7 +323,7 @@ TEST_F(DatabaseTest, BlocksOfMoreThan32KiBKeepTheirSize) {
 }
 
 TEST_F(DatabaseTest, SaveRefusesWhatAFileCannotHoldAndWritesNothing) {
-    const Bytes original = Build(Spec{.name = "Refuse", .records = {{{1}, 0, 1}}});
+    const Bytes original = Build(Layout{.name = "Refuse", .records = {{{1}, 0, 1}}});
     struct Case {
         const char* what;
         std::function<void(PDBDatabasePC&)> change;
@@ -374,8 +376,8 @@ TEST_F(DatabaseTest, UpdateNeedsATableAValidIndexAndBytes) {
 
 TEST_F(DatabaseTest, FlagsDriveModifiedReadsAndTheirClearing) {
     Put("Flags",
-        Build(Spec{.name = "Flags",
-                   .records = {{{1}, 0x00, 1}, {{2}, 0x41, 2}, {{3}, 0x80, 3}, {{4}, 0xC2, 4}}}));
+        Build(Layout{.name = "Flags",
+                     .records = {{{1}, 0x00, 1}, {{2}, 0x41, 2}, {{3}, 0x80, 3}, {{4}, 0xC2, 4}}}));
     auto db = Db("Flags");
     ASSERT_TRUE(db->OpenDatabase());
     std::vector<int32_t> modified;

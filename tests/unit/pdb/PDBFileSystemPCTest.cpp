@@ -104,7 +104,7 @@ TEST_F(FileSystemTest, NamesNeverLeaveTheFolder) {
     db->CloseDatabase();
     EXPECT_FALSE(fs::exists(dir / "escape.pdb"));
     // A name read from a file is cleaned the same way when the save uses it.
-    Put("db/Inside", Build(Spec{.name = "../../evil", .records = {{{1}, 0, 1}}}));
+    Put("db/Inside", Build(Layout{.name = "../../evil", .records = {{{1}, 0, 1}}}));
     ASSERT_TRUE(system->OpenDatabase("Inside", db));
     Add(Pc(db), {2});
     db->CloseDatabase();

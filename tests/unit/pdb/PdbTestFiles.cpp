@@ -31,7 +31,7 @@ void PutText(Bytes& b, size_t at, const std::string& text, size_t width) {
 }
 }  // namespace
 
-Bytes Build(const Spec& s) {
+Bytes Build(const Layout& s) {
     const size_t n = s.records.size();
     Bytes b(78 + 8 * n + (s.filler ? 2 : 0), 0);
     PutText(b, 0, s.name, 32);

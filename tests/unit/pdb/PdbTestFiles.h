@@ -26,7 +26,7 @@ struct Record {
 };
 
 // What a file holds, in the order a Palm writer lays it out.
-struct Spec {
+struct Layout {
     std::string name = "TestDB";
     uint16_t attributes = 0, version = 1;
     uint32_t created = 0xB0000000, modified = 0xB0000100, backup = 0, modificationNumber = 3;
@@ -37,7 +37,7 @@ struct Spec {
     bool filler = true;        // the two bytes after the list
     uint16_t fillerValue = 0;  // what they hold
 };
-Bytes Build(const Spec& spec);
+Bytes Build(const Layout& layout);
 
 // An independent reading of a well-formed file.
 struct Parsed {
