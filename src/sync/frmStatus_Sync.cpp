@@ -56,6 +56,13 @@ std::string ConduitErrorText(const std::exception& e) {
 
 bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg) {
     using modMain::gConduitList;
+    // A run needs a loaded window with a fresh SyncInfo (a window used before has let go of its).
+    Load();
+    if (!SyncInfo) {
+        SyncInfo = oSyncInfoHost::Create();
+        oSyncInfoHost::CancelSync(*SyncInfo, false);
+        cmdCancel.Enabled(true);
+    }
     if (sApplicationID.empty() && DatabaseFor == dftPalmHotSync) {
         sErrMsg = "No Application ID found for the CreatorID supplied by HotSync.";
         return false;

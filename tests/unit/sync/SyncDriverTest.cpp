@@ -27,6 +27,7 @@ class ScriptConduit : public ISyncNotify {
   public:
     static inline std::function<void(oSyncInfo&)> run;
     static inline int closes = 0;
+    static inline std::string icon;
     void BeginSynchronize(const std::shared_ptr<oSyncInfo>& oSync) override {
         if (run) run(*oSync);
     }
@@ -40,6 +41,8 @@ class ScriptConduit : public ISyncNotify {
                 return "3.2";
             case ctCreatorID:
                 return "SCRP";
+            case ctIcon:
+                return icon;
             default:
                 return "";
         }
@@ -59,6 +62,7 @@ class SyncDriverTest : public test::SyncWindowTest {
                                        [] { return std::make_shared<NotAConduit>(); });
         ScriptConduit::run = nullptr;
         ScriptConduit::closes = 0;
+        ScriptConduit::icon.clear();
         WriteIni(
             "[MyApp]\r\nClassID=Test.Script\r\n[NoClass]\r\n[Gone]\r\nClassID=No.Such\r\n"
             "[Plain]\r\nClassID=Test.Plain\r\n[WithPath]\r\nClassID=Test.Script\r\nPCPath=" +
@@ -181,6 +185,22 @@ TEST_F(SyncDriverTest, SuccessfulRunDressesTheWindowLogsAndRecordsSyncTimes) {
     device.DeviceName(modUserName::CurrentUserName());
     EXPECT_GT(device.SyncDateTime(), Date(0.0));
     EXPECT_FALSE(modMain::gConduitList());  // the run released the list
+}
+
+TEST_F(SyncDriverTest, IconFromAPictureFileAndNoneForAMissingFile) {
+    struct Case {
+        std::string icon;
+        bool shown;
+    } cases[] = {{"app.bmp", true}, {"missing.bmp", false}, {"RES:/opt/tool/conduit.so", false}};
+    ui_.PictureFile(dir_ / "MyApp/app.bmp", ui::Picture{2, 2, std::vector<ui::Color>(4, 0xFF), {}});
+    for (const Case& c : cases) {
+        ScriptConduit::icon = c.icon;
+        modMain::gConduitList() = std::make_shared<cConduitList>();  // the icon is read at load
+        form_->imgIcon.Cls();
+        ASSERT_TRUE(Begin("MyApp")) << error_;
+        EXPECT_EQ(form_->imgIcon.Picture() != nullptr, c.shown) << c.icon;
+        form_->SyncStop();  // the window can carry a second run
+    }
 }
 
 TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
