@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ class PDBByteStream {
   public:
     PDBByteStream() = default;
 
-    bool GlobalByteSwap() const { return globalByteSwap_; }
-    void GlobalByteSwap(bool value) { globalByteSwap_ = value; }
+    bool GlobalByteSwap() const { return swapMask_ != 0; }
+    void GlobalByteSwap(bool value) { swapMask_ = value ? ~size_t{0} : 0; }
     bool UTF8Strings() const { return utf8Strings_; }
     void UTF8Strings(bool value) { utf8Strings_ = value; }
     eDatabaseForType DatabaseFor() const { return databaseFor_; }
@@ -47,6 +48,15 @@ class PDBByteStream {
     // A copy of the bytes (empty when never set); setting stores a copy and marks the array set.
     std::vector<uint8_t> ByteArray() const;
     void ByteArray(const std::vector<uint8_t>& bytes);
+    // The same without a copy: the stream takes the vector's elements.
+    void ByteArray(std::vector<uint8_t>&& bytes);
+    // The same from bytes held elsewhere, into the stream's own storage when it is large enough
+    // (a loop that reads record after record into one stream allocates once).
+    void ByteArray(std::span<const uint8_t> bytes) {
+        bytes_.assign(bytes.begin(), bytes.end());
+        size_ = bytes_.size();
+        set_ = true;
+    }
     // A Variant that does not hold a byte array raises error 13.
     void ByteArray(const Variant& bytes);
     // The bytes without a copy (valid until the stream changes).
@@ -78,13 +88,13 @@ class PDBByteStream {
     }
     void SetByte(uint8_t stByte, int32_t& iOffSet) { Write(stByte, iOffSet, 1, false, false); }
     void ByteToInteger(int16_t& stInteger, int32_t& iOffSet, bool SwapByte = false) const {
-        stInteger = static_cast<int16_t>(Read(iOffSet, 2, MostFirst(SwapByte)));
+        stInteger = static_cast<int16_t>(Read(iOffSet, 2, SwapByte));
     }
     void IntegerToByte(int16_t stInteger, int32_t& iOffSet, bool SwapByte = false) {
         Write(static_cast<uint16_t>(stInteger), iOffSet, 2, MostFirst(SwapByte));
     }
     void ByteToInt24(int32_t& stLong, int32_t& iOffSet, bool SwapByte = false) const {
-        stLong = static_cast<int32_t>(Read(iOffSet, 3, !MostFirst(SwapByte)));
+        stLong = static_cast<int32_t>(Read(iOffSet, 3, !SwapByte));
     }
     // Values outside 0 to 16 777 215 raise error 6 before anything is written.
     void Int24ToByte(int32_t stLong, int32_t& iOffSet, bool SwapByte = false) {
@@ -92,26 +102,25 @@ class PDBByteStream {
         Write(static_cast<uint32_t>(stLong), iOffSet, 3, !MostFirst(SwapByte));
     }
     void ByteToLong(int32_t& stLong, int32_t& iOffSet, bool SwapByte = false) const {
-        stLong = static_cast<int32_t>(Read(iOffSet, 4, MostFirst(SwapByte)));
+        stLong = static_cast<int32_t>(Read(iOffSet, 4, SwapByte));
     }
     void LongToByte(int32_t stLong, int32_t& iOffSet, bool SwapByte = false) {
         Write(static_cast<uint32_t>(stLong), iOffSet, 4, MostFirst(SwapByte));
     }
     void ByteToDouble(double& stDouble, int32_t& iOffSet, bool SwapByte = false) const {
-        stDouble = std::bit_cast<double>(Read(iOffSet, 8, MostFirst(SwapByte)));
+        stDouble = std::bit_cast<double>(Read(iOffSet, 8, SwapByte));
     }
     void DoubleToByte(double stDouble, int32_t& iOffSet, bool SwapByte = false) {
         Write(std::bit_cast<uint64_t>(stDouble), iOffSet, 8, MostFirst(SwapByte));
     }
     void ByteToCurrency(Currency& stCurrency, int32_t& iOffSet, bool SwapByte = false) const {
-        stCurrency = Currency::FromRaw(static_cast<int64_t>(Read(iOffSet, 8, MostFirst(SwapByte))));
+        stCurrency = Currency::FromRaw(static_cast<int64_t>(Read(iOffSet, 8, SwapByte)));
     }
     void CurrencyToByte(Currency stCurrency, int32_t& iOffSet, bool SwapByte = false) {
         Write(static_cast<uint64_t>(stCurrency.Raw()), iOffSet, 8, MostFirst(SwapByte));
     }
     void ByteToSingle(float& stSingle, int32_t& iOffSet, bool SwapByte = false) const {
-        stSingle =
-            std::bit_cast<float>(static_cast<uint32_t>(Read(iOffSet, 4, MostFirst(SwapByte))));
+        stSingle = std::bit_cast<float>(static_cast<uint32_t>(Read(iOffSet, 4, SwapByte)));
     }
     void SingleToByte(float stSingle, int32_t& iOffSet, bool SwapByte = false) {
         Write(std::bit_cast<uint32_t>(stSingle), iOffSet, 4, MostFirst(SwapByte));
@@ -119,22 +128,28 @@ class PDBByteStream {
 
   private:
     static constexpr int32_t kInt24Max = 0xFFFFFF;
+    // No read ends beyond this: the offset after it must fit in 32 bits. An offset that is
+    // negative, read as unsigned, lies beyond it.
+    static constexpr size_t kReadLimit = INT32_MAX;
 
     // True when the numbers of width 2, 4 and 8 go most significant byte first.
-    bool MostFirst(bool swapByte) const { return swapByte != globalByteSwap_; }
+    bool MostFirst(bool swapByte) const { return swapByte != GlobalByteSwap(); }
 
-    // The checked reader and writer under every numeric member: width bytes at iOffSet in the
-    // order given, iOffSet advanced past them. Read never grows the array (error 9 past its end).
-    uint64_t Read(int32_t& iOffSet, int32_t width, bool mostFirst) const;
+    // The checked reader and writer under every numeric member: width bytes at iOffSet, iOffSet
+    // advanced past them. Read takes the order as a reader's SwapByte (most first when it differs
+    // from GlobalByteSwap), Write as the order itself. Read never grows the array (error 9 past
+    // its end).
+    uint64_t Read(int32_t& iOffSet, int32_t width, bool swapByte) const;
     void Write(uint64_t value, int32_t& iOffSet, int32_t width, bool mostFirst, bool spare = true);
+    // The error of a read that Read's test refused: 9 for bytes that are not all there, 6 for a
+    // read whose end would not fit in 32 bits (only an array of more than 2 GiB has such bytes).
+    [[noreturn]] void RaiseReadError(int32_t iOffSet, int32_t width) const;
 
     // The address of width bytes at iOffSet, the array grown (contents kept) when the highest
     // index it needs is above length(): iOffSet + width with the spare element, iOffSet + width - 1
     // without it. Raises 9 for a negative offset or a byte that is still missing, 6 when the
     // highest index would not fit in 32 bits; the array is unchanged when it raises.
     uint8_t* Room(int32_t iOffSet, int32_t width, bool spare);
-    // The address of width bytes at iOffSet for reading; raises 9 when they are not all there.
-    const uint8_t* Span(int32_t iOffSet, int32_t width) const;
     // Room for the cases the inline test leaves: a stream never set, growth beyond the reserve,
     // and the errors.
     uint8_t* RoomElsewhere(int32_t iOffSet, int32_t width, int64_t highest);
@@ -150,17 +165,13 @@ class PDBByteStream {
     size_t size_ = 0;
     bool set_ = false;
     bool utf8Strings_ = true;
-    bool globalByteSwap_ = false;
+    // GlobalByteSwap as a mask (all ones when set), so that the readers' inline test can fold
+    // the byte order into the bounds check.
+    size_t swapMask_ = 0;
     eDatabaseForType databaseFor_ = dftPalmHotSync;
 };
 
 // The checked layer, inline so that a record loop costs a compare and a load or store per value.
-
-inline const uint8_t* PDBByteStream::Span(int32_t iOffSet, int32_t width) const {
-    if (iOffSet < 0 || static_cast<uint64_t>(iOffSet) + static_cast<uint64_t>(width) > size_)
-        RaiseBeyondEnd(iOffSet, width);
-    return bytes_.data() + iOffSet;
-}
 
 inline uint8_t* PDBByteStream::Room(int32_t iOffSet, int32_t width, bool spare) {
     // The usual cases inline: the bytes are inside the array, or they extend it into the reserve.
@@ -173,11 +184,22 @@ inline uint8_t* PDBByteStream::Room(int32_t iOffSet, int32_t width, bool spare) 
     return RoomElsewhere(iOffSet, width, highest);
 }
 
-inline uint64_t PDBByteStream::Read(int32_t& iOffSet, int32_t width, bool mostFirst) const {
-    const uint8_t* p = Span(iOffSet, width);
-    const uint64_t value =
-        mostFirst ? byteorder::LoadBigEndian(p, width) : byteorder::LoadLittleEndian(p, width);
-    iOffSet += width;
+// One compare covers the bounds and the byte order: the end of the value is tested against the
+// array's size masked to zero for the order this read does not take, first least first, then
+// most first. In a loop of reads the masked sizes stay in registers, so a value costs a compare
+// and a load.
+inline uint64_t PDBByteStream::Read(int32_t& iOffSet, int32_t width, bool swapByte) const {
+    const uint64_t end = uint64_t{static_cast<uint32_t>(iOffSet)} + static_cast<uint64_t>(width);
+    const size_t limit = size_ < kReadLimit ? size_ : kReadLimit;
+    const size_t leastFirst = swapByte ? swapMask_ : ~swapMask_;  // all ones: least first
+    uint64_t value;
+    if (end <= (limit & leastFirst))
+        value = byteorder::LoadLittleEndian(bytes_.data() + iOffSet, width);
+    else if (end <= (limit & ~leastFirst))
+        value = byteorder::LoadBigEndian(bytes_.data() + iOffSet, width);
+    else
+        RaiseReadError(iOffSet, width);
+    iOffSet = static_cast<int32_t>(end);
     return value;
 }
 

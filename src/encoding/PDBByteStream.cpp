@@ -68,7 +68,7 @@ void PDBByteStream::RaiseOffsetOverflow(int64_t highest) {
 
 void PDBByteStream::DatabaseFor(eDatabaseForType value) {
     databaseFor_ = value;
-    if (value == dftPalmVFS) globalByteSwap_ = true;
+    if (value == dftPalmVFS) GlobalByteSwap(true);
 }
 
 uint8_t* PDBByteStream::RoomElsewhere(int32_t iOffSet, int32_t width, int64_t highest) {
@@ -87,12 +87,24 @@ uint8_t* PDBByteStream::RoomElsewhere(int32_t iOffSet, int32_t width, int64_t hi
     return bytes_.data() + iOffSet;
 }
 
+void PDBByteStream::RaiseReadError(int32_t iOffSet, int32_t width) const {
+    const int64_t end = int64_t{iOffSet} + width;
+    if (iOffSet < 0 || end > static_cast<int64_t>(size_)) RaiseBeyondEnd(iOffSet, width);
+    RaiseOffsetOverflow(end);
+}
+
 std::vector<uint8_t> PDBByteStream::ByteArray() const {
     return Bytes();
 }
 
 void PDBByteStream::ByteArray(const std::vector<uint8_t>& bytes) {
     bytes_ = bytes;
+    size_ = bytes_.size();
+    set_ = true;
+}
+
+void PDBByteStream::ByteArray(std::vector<uint8_t>&& bytes) {
+    bytes_ = std::move(bytes);
     size_ = bytes_.size();
     set_ = true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ PDBByteStream Cleared() {
 PDBByteStream Holding(const Bytes& bytes) {
     PDBByteStream s;
     s.ByteArray(bytes);
+    return s;
+}
+
+PDBByteStream Swapped(const Bytes& bytes) {
+    PDBByteStream s = Holding(bytes);
+    s.GlobalByteSwap(true);
     return s;
 }
 
@@ -255,6 +262,41 @@ TEST(PDBByteStream, LengthModel) {
     EXPECT_EQ(resized.ByteArray(), (Bytes{5, 6}));
 }
 
+// The copying, moving and span setters store the same array: its bytes, its length, no reserve
+// left over from what the stream held before (a writer past the end finds zeros), and reads
+// bounded by the new size.
+TEST(PDBByteStream, EverySetterStoresTheArrayAlike) {
+    const Bytes bytes = {0x11, 0x22, 0x33};
+    const std::function<void(PDBByteStream&)> setters[] = {
+        [&](PDBByteStream& s) { s.ByteArray(bytes); },
+        [&](PDBByteStream& s) { s.ByteArray(Bytes(bytes)); },
+        [&](PDBByteStream& s) { s.ByteArray(std::span<const uint8_t>(bytes)); },
+    };
+    for (size_t k = 0; k < std::size(setters); ++k) {
+        SCOPED_TRACE("setter " + std::to_string(k));
+        PDBByteStream s;
+        int32_t offset = 0;
+        for (int32_t i = 0; i < 40; ++i) s.LongToByte(-1, offset);  // a larger array first
+        setters[k](s);
+        EXPECT_EQ(s.Bytes(), bytes);
+        EXPECT_EQ(s.length(), 2);
+        int32_t value = 0;
+        offset = 1;
+        EXPECT_THROW(s.ByteToLong(value, offset), Error);
+        offset = 5;
+        s.SetByte(0x44, offset);
+        EXPECT_EQ(s.Bytes(), (Bytes{0x11, 0x22, 0x33, 0, 0, 0x44}));
+    }
+    PDBByteStream empty = Holding({1, 2});
+    empty.ByteArray(std::span<const uint8_t>());
+    EXPECT_EQ(empty.length(), 0);
+    EXPECT_TRUE(empty.Bytes().empty());
+    std::string text = "x";
+    int32_t offset = 0;
+    empty.ByteToString(text, offset);  // set, but without elements: reads as empty text
+    EXPECT_EQ(text, "");
+}
+
 TEST(PDBByteStream, ErrorsLeaveOffsetAndArrayUnchanged) {
     const std::string long32768(32768, 'a');
     const Bytes manyLetters(40000, 'a');
@@ -305,6 +347,26 @@ TEST(PDBByteStream, ErrorsLeaveOffsetAndArrayUnchanged) {
          [](auto& s, auto& o) {
              double v;
              s.ByteToDouble(v, o);
+         },
+         errSubscript},
+        // A swapped stream reads most first, a swapped read of it least first: both orders
+        // check their bounds.
+        {"ByteToLong negative offset, swapped stream", [] { return Swapped(Bytes(8)); }, -3,
+         [](auto& s, auto& o) {
+             int32_t v;
+             s.ByteToLong(v, o);
+         },
+         errSubscript},
+        {"ByteToInteger across end, swapped stream", [] { return Swapped(Bytes(3)); }, 2,
+         [](auto& s, auto& o) {
+             int16_t v;
+             s.ByteToInteger(v, o);
+         },
+         errSubscript},
+        {"ByteToLong with SwapByte across end, swapped stream", [] { return Swapped(Bytes(6)); }, 3,
+         [](auto& s, auto& o) {
+             int32_t v;
+             s.ByteToLong(v, o, true);
          },
          errSubscript},
         {"ByteToCurrency across end", [] { return Holding(Bytes(8)); }, 1,
