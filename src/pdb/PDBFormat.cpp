@@ -72,10 +72,6 @@ void Entry::EncodeTo(uint8_t* out) const {
     EncodeFixed24(out + 5, uniqueId);
 }
 
-Entry Entry::DecodeFrom(const uint8_t* in) {
-    return Entry{DecodeFixed32(in), in[4], DecodeFixed24(in + 5)};
-}
-
 int64_t ListEnd(const uint8_t* headerBytes) {
     return kHeaderSize + int64_t{kEntrySize} * DecodeFixed16(headerBytes + kRecordCountAt);
 }
@@ -142,27 +138,31 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     }
 
     const size_t n = h.recordCount;
-    out.entries.resize(n);
-    out.recordSizes.resize(n);
+    out.list = prefix.data() + kHeaderSize;
+    out.count = n;
+    out.fileSize = fileSize;
+    // One pass: a start outside the file is reported before any pair of offsets out of order,
+    // so the first such pair is only remembered until every start has been checked.
+    size_t firstDescending = n;
     for (size_t i = 0; i < n; ++i) {
-        out.entries[i] = Entry::DecodeFrom(prefix.data() + kHeaderSize + kEntrySize * i);
-        if (!CheckStart(out.entries[i].offset, listEnd, fileSize)) {
-            error = StartError(RecordName(i), out.entries[i].offset, listEnd, fileSize);
+        const uint32_t offset = DecodeFixed32(out.list + kEntrySize * i);
+        if (!CheckStart(offset, listEnd, fileSize)) {
+            error = StartError(RecordName(i), offset, listEnd, fileSize);
             return false;
         }
+        const int64_t next = i + 1 == n ? fileSize : DecodeFixed32(out.list + kEntrySize * (i + 1));
+        if (next < offset && firstDescending == n) firstDescending = i;
     }
-    for (size_t i = 0; i < n; ++i) {
+    if (firstDescending < n) {
+        const size_t i = firstDescending;
         const bool last = i + 1 == n;
-        const int64_t next = last ? fileSize : out.entries[i + 1].offset;
-        if (next < out.entries[i].offset) {
-            error = OrderError(RecordName(i), out.entries[i].offset,
-                               last ? std::string("the end of the file") : RecordName(i + 1), next);
-            return false;
-        }
-        out.recordSizes[i] = static_cast<uint32_t>(next - out.entries[i].offset);
+        const int64_t next = last ? fileSize : out.EntryAt(i + 1).offset;
+        error = OrderError(RecordName(i), out.EntryAt(i).offset,
+                           last ? std::string("the end of the file") : RecordName(i + 1), next);
+        return false;
     }
 
-    const int64_t firstRecord = n > 0 ? out.entries[0].offset : fileSize;
+    const int64_t firstRecord = n > 0 ? out.EntryAt(0).offset : fileSize;
     const std::string firstName = n > 0 ? "record 1" : "the end of the file";
     if (h.appInfoOffset != 0) {
         if (!CheckStart(h.appInfoOffset, listEnd, fileSize)) {

@@ -130,7 +130,10 @@ struct Entry {
     uint32_t uniqueId = 0;
 
     void EncodeTo(uint8_t* out) const;
-    static Entry DecodeFrom(const uint8_t* in);
+    // Reads kEntrySize bytes; the caller has checked that they are there.
+    static Entry DecodeFrom(const uint8_t* in) {
+        return Entry{DecodeFixed32(in), in[4], DecodeFixed24(in + 5)};
+    }
 };
 
 // Where a piece of the file lies.
@@ -139,24 +142,35 @@ struct Extent {
     uint32_t size = 0;
 };
 
-// What the reader learns from the header and the record list, every size checked.
+// What the reader learns from the header and the record list, every offset and size checked.
+// The entries are decoded where they lie, in the bytes given to DecodeLayout, which must outlive
+// the layout.
 struct Layout {
     Header header;
-    std::vector<Entry> entries;
-    std::vector<uint32_t> recordSizes;  // parallel to entries
-    Extent appInfo;                     // size 0 and offset 0 when there is none
+    const uint8_t* list = nullptr;  // recordCount entries
+    size_t count = 0;
+    int64_t fileSize = 0;
+    Extent appInfo;  // size 0 and offset 0 when there is none
     Extent sortInfo;
+
+    Entry EntryAt(size_t i) const { return Entry::DecodeFrom(list + kEntrySize * i); }
+    // From the record's offset to the next record's, or to the end of the file for the last.
+    uint32_t RecordSize(size_t i) const {
+        const int64_t next = i + 1 == count ? fileSize : DecodeFixed32(list + kEntrySize * (i + 1));
+        return static_cast<uint32_t>(next - DecodeFixed32(list + kEntrySize * i));
+    }
 };
 
 // The bytes a caller must supply to decode the header and the record list of a file whose header
 // is `headerBytes` (at least kHeaderSize bytes).
 int64_t ListEnd(const uint8_t* headerBytes);
 
-// Decodes the header and the record list from `prefix` (the first ListEnd bytes of the file, or
-// fewer when the file is shorter) for a file of `fileSize` bytes, and derives the size of every
-// record and block from its neighbours' offsets. False with a message naming the field that
-// failed when the header is short, the list does not fit, or a record or block would start inside
-// the header or list, end past the end of the file, or have a negative size.
+// Decodes the header and checks the record list from `prefix` (the first ListEnd bytes of the
+// file, or fewer when the file is shorter) for a file of `fileSize` bytes, and derives the size of
+// every block from its neighbours' offsets (the layout's RecordSize gives the records'). False with
+// a message naming the field that failed when the header is short, the list does not fit, or a
+// record or block would start inside the header or list, end past the end of the file, or have a
+// negative size.
 bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
                   std::string& error);
 
