@@ -16,9 +16,10 @@ constexpr const char* kSource = "PDBDatabasePC";
 constexpr int32_t kGrowth = 501;
 constexpr int32_t kEmptiedCapacity = 500;
 // Records read one after the other come from one larger read of the file, which doubles from
-// the first size to the largest while the reads go on in order.
+// the first size to the largest while the reads go on in order. The largest stays small enough
+// to remain in the processor's cache while its records are copied out of it.
 constexpr uint32_t kFirstReadWindow = 64 * 1024;
-constexpr uint32_t kLargestReadWindow = 8 * 1024 * 1024;
+constexpr uint32_t kLargestReadWindow = 256 * 1024;
 
 bool EndsWithSeparator(const std::string& text) {
     return !text.empty() && (text.back() == '/' || text.back() == '\\');
@@ -80,14 +81,15 @@ void PDBDatabasePC::PDBDatabaseName(const std::string& value) {
 
 // ---- open ---------------------------------------------------------------------------------------
 
-bool PDBDatabasePC::ReadLayout(pdbformat::Layout& layout, std::string& error) {
+bool PDBDatabasePC::ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout,
+                               std::string& error) {
     using namespace pdbformat;
     const int32_t size = File().FileSize();
     if (size < 0) {
         error = "the file's size cannot be read (files of 2 GiB and more are not read)";
         return false;
     }
-    std::vector<uint8_t> prefix;
+    prefix.clear();
     if (size >= kHeaderSize) {
         File().ReadByteArray(prefix, 0, kHeaderSize);
         if (static_cast<int32_t>(prefix.size()) != kHeaderSize) {
@@ -95,16 +97,17 @@ bool PDBDatabasePC::ReadLayout(pdbformat::Layout& layout, std::string& error) {
                     std::to_string(kHeaderSize) + " bytes could be read";
             return false;
         }
+        // The header and the record list, read again in one piece.
         const int64_t listEnd = ListEnd(prefix.data());
         if (listEnd > kHeaderSize && listEnd <= size) {
-            std::vector<uint8_t> list;
-            File().ReadByteArray(list, kHeaderSize, static_cast<int32_t>(listEnd - kHeaderSize));
-            if (static_cast<int64_t>(list.size()) != listEnd - kHeaderSize) {
-                error = "record list: only " + std::to_string(list.size()) + " of " +
+            File().ReadByteArray(prefix, 0, static_cast<int32_t>(listEnd));
+            if (static_cast<int64_t>(prefix.size()) != listEnd) {
+                const int64_t listRead =
+                    std::max<int64_t>(0, static_cast<int64_t>(prefix.size()) - kHeaderSize);
+                error = "record list: only " + std::to_string(listRead) + " of " +
                         std::to_string(listEnd - kHeaderSize) + " bytes could be read";
                 return false;
             }
-            prefix.insert(prefix.end(), list.begin(), list.end());
         }
     }
     fileSize_ = size;
@@ -126,8 +129,9 @@ bool PDBDatabasePC::OpenDatabase() {
             lastOpenError_ = "cannot open " + file.FullFileName();
             return false;
         }
+        std::vector<uint8_t> prefix;
         pdbformat::Layout layout;
-        if (!ReadLayout(layout, lastOpenError_)) {
+        if (!ReadLayout(prefix, layout, lastOpenError_)) {
             file.CloseFile();
             return false;
         }
@@ -141,16 +145,16 @@ bool PDBDatabasePC::OpenDatabase() {
         sortInfoSize_ = layout.sortInfo.size;
         seed_ = layout.header.uniqueIdSeed;
         nextId_ = static_cast<int32_t>(seed_ + 1);
-        slotCount_ = capacity_ = static_cast<int32_t>(layout.entries.size());
-        slots_.assign(static_cast<size_t>(slotCount_) + 1, RecordSlot{});
-        for (int32_t i = 1; i <= slotCount_; ++i) {
-            const pdbformat::Entry& e = layout.entries[static_cast<size_t>(i - 1)];
-            RecordSlot& s = slots_[static_cast<size_t>(i)];
-            s.offset = e.offset;
-            s.attributes = e.attributes;
-            s.uniqueId = static_cast<int32_t>(e.uniqueId);
-            s.size = static_cast<int32_t>(layout.recordSizes[static_cast<size_t>(i - 1)]);
+        slotCount_ = capacity_ = static_cast<int32_t>(layout.count);
+        slots_.resize(layout.count + 1);  // plain values: this only clears them
+        slots_[0] = RecordSlot{};
+        RecordSlot* slot = slots_.data() + 1;
+        for (size_t i = 0; i < layout.count; ++i, ++slot) {
+            const pdbformat::Entry e = layout.EntryAt(i);
+            *slot = RecordSlot{e.offset, e.attributes, static_cast<int32_t>(e.uniqueId),
+                               static_cast<int32_t>(layout.RecordSize(i))};
         }
+        held_.clear();
         appInfo_.clear();
         sortInfo_.clear();
         new_ = modified_ = hasRemoved_ = false;
@@ -218,6 +222,7 @@ void PDBDatabasePC::RemoveDatabase() {
 
 void PDBDatabasePC::RemoveAll(LeaveSyncIndex) {
     slots_.assign(static_cast<size_t>(kEmptiedCapacity) + 1, RecordSlot{});
+    held_.clear();
     capacity_ = kEmptiedCapacity;
     slotCount_ = 0;
     seed_ = 0;
@@ -273,6 +278,18 @@ void PDBDatabasePC::WriteSortInfoBlock(PDBByteStream& oByteStream) {
 
 // ---- reading records ----------------------------------------------------------------------------
 
+std::vector<uint8_t>& PDBDatabasePC::Held(int32_t index) {
+    if (held_.size() < slots_.size()) held_.resize(slots_.size());
+    return held_[static_cast<size_t>(index)];
+}
+
+void PDBDatabasePC::DropHeld(int32_t index) {
+    if (static_cast<size_t>(index) < held_.size()) held_[static_cast<size_t>(index)].clear();
+}
+
+// ---- reading records (the file)
+// ----------------------------------------------------------------------------
+
 void PDBDatabasePC::DropReadWindow() {
     window_.clear();
     window_.shrink_to_fit();
@@ -288,18 +305,17 @@ bool PDBDatabasePC::ReadFromFile(uint32_t offset, uint32_t size, std::vector<uin
     return bytes.size() == size;
 }
 
-bool PDBDatabasePC::ReadSlotData(int32_t index, std::vector<uint8_t>& bytes) {
-    if (!file_ || !file_->IsOpen()) return false;
+const uint8_t* PDBDatabasePC::SlotBytes(int32_t index) {
+    if (!file_ || !file_->IsOpen()) return nullptr;
     const RecordSlot& s = slots_[static_cast<size_t>(index)];
     const uint64_t end = uint64_t{s.offset} + static_cast<uint32_t>(s.size);
     const bool sequential = lastSlotRead_ >= 1 && index == lastSlotRead_ + 1;
     lastSlotRead_ = index;
-    if (!window_.empty() && s.offset >= windowStart_ && end <= windowStart_ + window_.size()) {
-        const auto from = window_.begin() + (s.offset - windowStart_);
-        bytes.assign(from, from + s.size);
-        return true;
-    }
-    if (!sequential) return ReadFromFile(s.offset, static_cast<uint32_t>(s.size), bytes);
+    if (!window_.empty() && s.offset >= windowStart_ && end <= windowStart_ + window_.size())
+        return window_.data() + (s.offset - windowStart_);
+    if (!sequential)
+        return ReadFromFile(s.offset, static_cast<uint32_t>(s.size), scratch_) ? scratch_.data()
+                                                                               : nullptr;
     // Iteration: read ahead, so that the next records cost no read of their own.
     const uint64_t available = static_cast<uint64_t>(fileSize_) - s.offset;
     windowSize_ =
@@ -308,11 +324,10 @@ bool PDBDatabasePC::ReadSlotData(int32_t index, std::vector<uint8_t>& bytes) {
         available, std::max<uint64_t>(windowSize_, static_cast<uint32_t>(s.size))));
     if (!ReadFromFile(s.offset, want, window_)) {
         window_.clear();
-        return false;
+        return nullptr;
     }
     windowStart_ = s.offset;
-    bytes.assign(window_.begin(), window_.begin() + s.size);
-    return true;
+    return window_.data();
 }
 
 bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Category,
@@ -328,14 +343,23 @@ bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Categor
     UniqueId = s.uniqueId;
     Category = 0;
     Attributes = static_cast<eRecordAttribute>(s.attributes);
+    const auto size = static_cast<size_t>(s.size);
     if (s.size == 0) {
-        scratch_.clear();
-        oByteStream.ByteArray(scratch_);
+        oByteStream.ByteArray(std::span<const uint8_t>());
     } else if (s.offset == 0) {
-        oByteStream.ByteArray(s.data);
+        oByteStream.ByteArray(std::span<const uint8_t>(held_[static_cast<size_t>(at)]));
     } else {
-        if (!ReadSlotData(at, scratch_)) return false;
-        oByteStream.ByteArray(scratch_);
+        // The usual step of an iteration: the record lies in the window already read.
+        const uint8_t* bytes = nullptr;
+        const uint64_t from = uint64_t{s.offset} - windowStart_;
+        if (s.offset >= windowStart_ && from + size <= window_.size() && file_ && file_->IsOpen()) {
+            lastSlotRead_ = at;
+            bytes = window_.data() + from;
+        } else {
+            bytes = SlotBytes(at);
+            if (!bytes) return false;
+        }
+        oByteStream.ByteArray(std::span<const uint8_t>(bytes, size));
     }
     return true;
 }
@@ -438,8 +462,9 @@ void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category
         if (target == 0) append();  // an id no record has: appended with that id
     }
     RecordSlot& s = slots_[static_cast<size_t>(target)];
-    s.data = oByteStream.Bytes();
-    s.size = static_cast<int32_t>(s.data.size());
+    std::vector<uint8_t>& data = Held(target);
+    data = oByteStream.Bytes();
+    s.size = static_cast<int32_t>(data.size());
     s.offset = 0;
     s.uniqueId = UniqueId;
     s.attributes = Attributes;
@@ -453,7 +478,7 @@ void PDBDatabasePC::Remove(int32_t UniqueId) {
             cursor_ = i + 1;
             s.size = 0;
             s.attributes = eDelete;
-            s.data.clear();
+            DropHeld(i);
             modified_ = hasRemoved_ = true;
             return;
         }
@@ -467,7 +492,7 @@ void PDBDatabasePC::RemoveWithDeleteFlag() {
         RecordSlot& s = slots_[static_cast<size_t>(i)];
         if (s.size != 0 && (s.attributes & eDelete)) {
             s.size = 0;
-            s.data.clear();
+            DropHeld(i);
             any = true;
         }
     }

@@ -15,13 +15,13 @@
 
 namespace brisvel {
 
-// One record of the table. Slot 0 never holds one.
+// One record of the table. Slot 0 never holds one. The bytes of a record held in memory are kept
+// apart (PDBDatabasePC::held_), so that the table of a database just opened is one plain array.
 struct RecordSlot {
     uint32_t offset = 0;  // position of the data in the file; 0 when the data are held in memory
     int32_t attributes = 0;
     int32_t uniqueId = 0;
     int32_t size = 0;  // 0 marks a slot emptied by Remove
-    std::vector<uint8_t> data;
 };
 
 class PDBDatabasePC : public PDBDatabase {
@@ -111,9 +111,14 @@ class PDBDatabasePC : public PDBDatabase {
   private:
     IPCFile& File() const;
     std::string FileNameOfDatabase() const;
-    bool ReadLayout(pdbformat::Layout& layout, std::string& error);
-    // The bytes of a slot whose data lie in the file; false when they cannot be read.
-    bool ReadSlotData(int32_t index, std::vector<uint8_t>& bytes);
+    // The header and record list into prefix, decoded into layout (which points into prefix).
+    bool ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout, std::string& error);
+    // The bytes of a record held in memory; the table of them grows with the slots when needed.
+    std::vector<uint8_t>& Held(int32_t index);
+    void DropHeld(int32_t index);
+    // The bytes of a slot whose data lie in the file (valid until the next read), or nullptr
+    // when they cannot be read.
+    const uint8_t* SlotBytes(int32_t index);
     bool ReadFromFile(uint32_t offset, uint32_t size, std::vector<uint8_t>& bytes);
     void DropReadWindow();
     void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
@@ -147,6 +152,9 @@ class PDBDatabasePC : public PDBDatabase {
     int32_t slotCount_ = 0;
     int32_t capacity_ = 100;
     std::vector<RecordSlot> slots_;  // empty: no slot table yet
+    // The bytes of the slots held in memory (offset 0), by slot: empty while no record is held,
+    // else at least as long as the slots that hold one.
+    std::vector<std::vector<uint8_t>> held_;
     std::vector<uint8_t> appInfo_, sortInfo_;
     int32_t cursor_ = 0;
     eDatabaseForType databaseFor_ = dftWindows;

@@ -64,7 +64,7 @@ void PDBDatabasePC::LoadIntoMemory() {
     for (int32_t i = 1; i <= slotCount_; ++i) {
         RecordSlot& s = slots_[static_cast<size_t>(i)];
         if (s.size == 0 || s.offset == 0) continue;
-        s.data = slice(s.offset, static_cast<uint32_t>(s.size));
+        Held(i) = slice(s.offset, static_cast<uint32_t>(s.size));
         s.offset = 0;
     }
     if (appInfoOffset_ > 0) {
@@ -174,8 +174,8 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
     if (appAt) std::copy(appInfo_.begin(), appInfo_.end(), bytes.begin() + appAt);
     if (sortAt) std::copy(sortInfo_.begin(), sortInfo_.end(), bytes.begin() + sortAt);
     for (size_t k = 0; k < live.size(); ++k) {
-        const RecordSlot& s = slots_[static_cast<size_t>(live[k])];
-        std::copy(s.data.begin(), s.data.end(), bytes.begin() + offsets[k]);
+        const std::vector<uint8_t>& data = held_[static_cast<size_t>(live[k])];
+        std::copy(data.begin(), data.end(), bytes.begin() + offsets[k]);
     }
 
     out.header = header;
@@ -240,11 +240,15 @@ void PDBDatabasePC::Save() {
     // Memory now matches the file: the live records, in file order, with the ids written; their
     // bytes stay in memory. Emptied slots are gone.
     std::vector<RecordSlot> kept(composed.live.size() + 1);
+    std::vector<std::vector<uint8_t>> keptHeld(composed.live.size() + 1);
     for (size_t k = 0; k < composed.live.size(); ++k) {
-        kept[k + 1] = std::move(slots_[static_cast<size_t>(composed.live[k])]);
+        const auto from = static_cast<size_t>(composed.live[k]);
+        kept[k + 1] = slots_[from];
         kept[k + 1].uniqueId = composed.ids[k];
+        keptHeld[k + 1] = std::move(held_[from]);
     }
     slots_ = std::move(kept);
+    held_ = std::move(keptHeld);
     slotCount_ = capacity_ = static_cast<int32_t>(composed.live.size());
     header_ = composed.header;
     seed_ = header_.uniqueIdSeed;
