@@ -3,9 +3,11 @@
 // one read, and saving after every record changed against writing the same bytes with one write
 // (flushed to the disk, as the save is).
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "BenchFloor.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,17 +27,8 @@ using namespace brisvel;
 constexpr int kRecords = 32767;
 constexpr int kRecordSize = 100;
 
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string pattern = platform::TempFolder() + "/brisvel-bench-pdb-XXXXXX";
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
-const Folder& BenchFolder() {
-    static Folder folder;
+const bench::TempFolder& BenchFolder() {
+    static bench::TempFolder folder("pdb");
     return folder;
 }
 
@@ -91,16 +84,7 @@ void BM_PdbReadAll(benchmark::State& state) {
 BENCHMARK(BM_PdbReadAll)->Unit(benchmark::kMillisecond);
 
 void BM_PdbReadAllFloor(benchmark::State& state) {
-    const std::string& path = BenchFile();
-    std::vector<uint8_t> buffer(static_cast<size_t>(FileBytes()));
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        ::fstat(fd, &st);
-        benchmark::DoNotOptimize(::read(fd, buffer.data(), static_cast<size_t>(st.st_size)));
-        ::close(fd);
-    }
-    state.SetBytesProcessed(state.iterations() * FileBytes());
+    bench::ReadFloor(state, BenchFile());
 }
 BENCHMARK(BM_PdbReadAllFloor)->Unit(benchmark::kMillisecond);
 
@@ -121,15 +105,7 @@ void BM_PdbSaveAllChanged(benchmark::State& state) {
 BENCHMARK(BM_PdbSaveAllChanged)->Unit(benchmark::kMillisecond);
 
 void BM_PdbSaveAllChangedFloor(benchmark::State& state) {
-    const std::string path = BenchFolder().path + "/Floor.pdb";
-    const std::vector<uint8_t> bytes(static_cast<size_t>(FileBytes()), 0x5A);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
-    }
-    state.SetBytesProcessed(state.iterations() * FileBytes());
+    bench::WriteFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
 }
 BENCHMARK(BM_PdbSaveAllChangedFloor)->Unit(benchmark::kMillisecond);
 

@@ -3,9 +3,11 @@
 // it after one id changed against writing the same number of bytes with one write (flushed to the
 // disk, as the save is).
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "BenchFloor.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,17 +24,8 @@ using namespace brisvel;
 
 constexpr int kKeys = 100000;
 
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string pattern = platform::TempFolder() + "/brisvel-bench-syncindex-XXXXXX";
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
-const Folder& BenchFolder() {
-    static Folder folder;
+const bench::TempFolder& BenchFolder() {
+    static bench::TempFolder folder("syncindex");
     return folder;
 }
 
@@ -70,16 +63,7 @@ void BM_SyncIndexLoad(benchmark::State& state) {
 BENCHMARK(BM_SyncIndexLoad)->Unit(benchmark::kMillisecond);
 
 void BM_SyncIndexLoadFloor(benchmark::State& state) {
-    const std::string& path = IndexFile();
-    std::vector<uint8_t> buffer(static_cast<size_t>(FileBytes()));
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        ::fstat(fd, &st);
-        benchmark::DoNotOptimize(::read(fd, buffer.data(), static_cast<size_t>(st.st_size)));
-        ::close(fd);
-    }
-    state.SetBytesProcessed(state.iterations() * FileBytes());
+    bench::ReadFloor(state, IndexFile());
 }
 BENCHMARK(BM_SyncIndexLoadFloor)->Unit(benchmark::kMillisecond);
 
@@ -103,15 +87,7 @@ void BM_SyncIndexSave(benchmark::State& state) {
 BENCHMARK(BM_SyncIndexSave)->Unit(benchmark::kMillisecond);
 
 void BM_SyncIndexSaveFloor(benchmark::State& state) {
-    const std::string path = BenchFolder().path + "/Floor.pdb";
-    const std::vector<uint8_t> bytes(static_cast<size_t>(FileBytes()), 0x5A);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
-    }
-    state.SetBytesProcessed(state.iterations() * FileBytes());
+    bench::WriteFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
 }
 BENCHMARK(BM_SyncIndexSaveFloor)->Unit(benchmark::kMillisecond);
 

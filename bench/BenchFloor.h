@@ -1,0 +1,52 @@
+// What the file benchmarks share: a temporary folder for their files, and the physical floor
+// each operation is measured beside (one read of a whole file; one write of n bytes, flushed).
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths/Paths.h"
+
+namespace brisvel::bench {
+
+struct TempFolder {
+    std::string path;
+    explicit TempFolder(const std::string& name) {
+        std::string pattern = platform::TempFolder() + "/brisvel-bench-" + name + "-XXXXXX";
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+// Reads the file with one read per iteration.
+inline void ReadFloor(benchmark::State& state, const std::string& path) {
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+    std::vector<uint8_t> buffer(static_cast<size_t>(size));
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+// Writes `size` bytes to the file with one write and flushes them to the disk, per iteration.
+inline void WriteFloor(benchmark::State& state, const std::string& path, int64_t size) {
+    const std::vector<uint8_t> bytes(static_cast<size_t>(size), 0x5A);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+}  // namespace brisvel::bench
