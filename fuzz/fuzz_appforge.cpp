@@ -7,14 +7,8 @@
 // then one byte per field (its type code, 0..11; 11 is no known type), then the record's bytes.
 // The whole input is also the AppInfo and SORT block.
 //
-// Build (one command) and run from the repository root; the unit tests also run the target over
-// seeded inputs:
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iinclude -Isrc -I.
-//       fuzz/fuzz_appforge.cpp src/appforge/{AppforgeBlockText,AppforgeValueText}.cpp
-//       src/appforge/PDBAppforge{Definition,Record}.cpp
-//       src/encoding/{PDBByteStream,PDBUtils,AnsiCodePage}.cpp
-//       src/common/{Error,Variant,Date,Currency,Text}.cpp -o fuzz_appforge
-//   ./fuzz_appforge -max_total_time=60 -max_len=1024 CORPUS_FOLDER
+// Built with the other libFuzzer targets (BRISVEL_BUILD_FUZZ, clang); run it long with
+// scripts/fuzz.sh fuzz_appforge SECONDS. The unit tests also run it over seeded inputs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

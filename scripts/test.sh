@@ -13,3 +13,4 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # A short bounded run of the libFuzzer targets (scripts/fuzz.sh TARGET SECONDS runs them long).
 scripts/fuzz.sh fuzz_pdb_open 5
 scripts/fuzz.sh fuzz_syncindex 5
+scripts/fuzz.sh fuzz_appforge 5
