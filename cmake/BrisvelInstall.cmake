@@ -16,5 +16,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/BrisvelConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/BrisvelConfig.cmake ${PROJECT_BINARY_DIR}/BrisvelConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Brisvel)
 
+# The .pc file finds the prefix from its own place, so an install moved or made with --prefix works.
+file(RELATIVE_PATH BRISVEL_PC_TO_PREFIX "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
 configure_file(cmake/brisvel.pc.in ${PROJECT_BINARY_DIR}/brisvel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/brisvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
