@@ -1,0 +1,48 @@
+// AtomicFile: writes a whole file so that a reader, a crash or a failure at any moment leaves the
+// old content or the new one, never a part: a new file with a unique name beside the old one
+// (created with O_EXCL | O_NOFOLLOW), fsync of the file, rename over the old one, fsync of the
+// folder. Every failure raises brisvel::Error naming the file and the reason; the temporary file
+// is then removed and the old file is left as it was.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brisvel {
+
+struct AtomicWriteOptions {
+    // Permissions of a new file (the umask applies); a replaced file keeps its own.
+    unsigned Mode = 0666;
+    // Folders of the path are made when missing.
+    bool MakeFolders = false;
+    // Modification time of the new file in nanoseconds since 1970 (UTC); -1 leaves it "now".
+    int64_t ModifiedNs = -1;
+};
+
+namespace AtomicFile {
+
+// Replaces (or creates) the file at `path` with `bytes`. A path that is a symbolic link is
+// followed: the file it points to is replaced and the link stays. A file that exists but may
+// not be written (read-only) is not replaced: that raises too.
+void Write(const std::string& path, std::span<const uint8_t> bytes,
+           const AtomicWriteOptions& options = {});
+void Write(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
+
+// The file a write to `path` replaces: the path itself, or the end of its chain of links.
+std::string ResolveTarget(const std::string& path);
+
+// Makes a unique, empty temporary file beside `path` (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600
+// before fchmod), returns its descriptor and puts its name in `tempPath`. Raises on failure.
+int CreateTemporary(const std::string& path, std::string& tempPath);
+
+// fsync of the folder that holds `path`; raises on failure.
+void SyncFolderOf(const std::string& path);
+
+// Removes temporary files left beside `path` by writes that were cut short (a crash), older
+// than a minute, so that a write in progress in another process is left alone.
+void RemoveLeftovers(const std::string& path);
+
+}  // namespace AtomicFile
+}  // namespace brisvel
