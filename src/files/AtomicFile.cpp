@@ -125,7 +125,8 @@ void Write(const std::string& path, std::span<const uint8_t> bytes,
     if (!exists && errno != ENOENT) RaiseSystem("cannot read the state of", target, errno);
     if (exists && !S_ISREG(old.st_mode))
         Raise(kErrPermission, kSource, target + " is not a plain file; it is not replaced");
-    if (exists && ::access(target.c_str(), W_OK) != 0)
+    // No write permission for anyone counts too: a superuser passes every access check.
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
         Raise(kErrPermission, kSource, target + " is read-only; it is not replaced");
 
     TempGuard temp;
