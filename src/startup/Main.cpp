@@ -64,8 +64,13 @@ std::string ArgumentText(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments) {
         if (!text.empty()) text += ' ';
-        bool quote = argument.empty() || argument.find(' ') != std::string::npos;
-        text += quote ? "\"" + argument + "\"" : argument;
+        if (!argument.empty() && argument.find_first_of(" \"") == std::string::npos) {
+            text += argument;
+            continue;
+        }
+        text += '"';
+        for (char c : argument) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        text += '"';
     }
     return text;
 }

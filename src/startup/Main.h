@@ -30,7 +30,8 @@ struct MainOptions {
 };
 
 // The command-line text of the arguments (the program's own path not included): the arguments
-// joined by one blank, an argument holding a blank (or empty) enclosed in double quotes.
+// joined by one blank; an argument holding a blank or a double quote (or empty) is enclosed in
+// double quotes, with each quote inside written twice, so that the parser gets it back whole.
 std::string ArgumentText(const std::vector<std::string>& arguments);
 
 // True when the arguments ask the process to serve a component rather than run standalone.

@@ -1,6 +1,6 @@
 // Parses the command-line text into switch entries: a token ends at one blank or is enclosed in
-// double quotes, a token starting with "-" or "/" is a switch, and plain tokens are values of the
-// current switch.
+// double quotes (two quotes inside standing for one), a token starting with "-" or "/" is a switch,
+// and plain tokens are values of the current switch.
 #include "startup/cCommandLine.h"
 
 #include "common/Text.h"
@@ -28,17 +28,32 @@ std::string JoinValues(const SwitchEntry& entry) {
     return joined;
 }
 
-// Cuts the next token off the front of `rest`.
-std::string_view NextToken(std::string_view& rest) {
-    char delimiter = ' ';
-    if (rest.front() == '"') {
-        rest.remove_prefix(1);
-        delimiter = '"';
+// Cuts the next token off the front of `rest`. Inside double quotes two quotes in a row stand
+// for one quote character, so that every argument text can be written as one token.
+std::string NextToken(std::string_view& rest) {
+    if (rest.front() != '"') {
+        size_t end = rest.find(' ');
+        std::string token(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        return token;
     }
-    size_t end = rest.find(delimiter);
-    std::string_view token = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    return token;
+    rest.remove_prefix(1);
+    std::string token;
+    for (;;) {
+        size_t quote = rest.find('"');
+        token.append(rest.substr(0, quote));
+        if (quote == std::string_view::npos) {
+            rest = {};
+            return token;
+        }
+        if (quote + 1 < rest.size() && rest[quote + 1] == '"') {
+            token.push_back('"');
+            rest.remove_prefix(quote + 2);
+            continue;
+        }
+        rest.remove_prefix(quote + 1);
+        return token;
+    }
 }
 
 }  // namespace
@@ -58,13 +73,13 @@ void cCommandLine::ParseCommandLine() {
     size_t current = 0;
     std::string_view rest = commandLine_;
     while (!rest.empty()) {
-        std::string_view token = NextToken(rest);
+        std::string token = NextToken(rest);
         if (token.empty()) continue;
         if (token.front() != '-' && token.front() != '/') {
             AddValue(entries_[current], token);
             continue;
         }
-        std::string_view name = token.substr(1);
+        std::string_view name = std::string_view(token).substr(1);
         auto definition = SwitchDefinitions.find(DefinitionKey(name));
         if (definition == SwitchDefinitions.end()) {
             if (token.front() == '/') {

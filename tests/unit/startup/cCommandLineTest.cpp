@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/Main.h"
 #include "startup/cCommandLine.h"
 #include "startup/modMain.h"
 
@@ -142,6 +143,25 @@ TEST(cCommandLine, QueriesBeforeAnyAssignmentAreEmpty) {
     EXPECT_EQ(cl.MainArg(), "");
     EXPECT_EQ(cl.SwitchValue("appid"), "");
     EXPECT_FALSE(cl.HasSwitch("appid"));
+}
+
+TEST(cCommandLine, ArgumentTextGivesBackEveryArgumentWhole) {
+    // Blanks, quotes, quotes at either end and doubled quotes: each argument stays one value.
+    const std::vector<std::vector<std::string>> cases = {
+        {"-AppId", "Memos\" -Save \"/elsewhere", "-Database", "4"},
+        {"-AppId", "My Tool", "-Database", "4"},
+        {"-AppId", "\"", "-Save", "a\"\"b", "-Database", "\"4\""},
+        {"-AppId", "x\" y", "-Save", "/tmp/with space/"},
+    };
+    for (const auto& arguments : cases) {
+        const std::string text = modMain::ArgumentText(arguments);
+        SCOPED_TRACE(text);
+        cCommandLine cl = Parsed(text);
+        EXPECT_EQ(cl.SwitchValue("appid"), arguments[1]);
+        EXPECT_EQ(cl.SwitchValue(arguments[2].substr(1)), arguments[3]);
+        EXPECT_EQ(cl.MainArg(), "");
+    }
+    EXPECT_FALSE(Parsed(modMain::ArgumentText(cases[0])).HasSwitch("save"));
 }
 
 TEST(modMain, CommandLineIsOneProcessWideInstance) {
