@@ -2,6 +2,7 @@
 #include "platform/registry/RegFile.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "common/Text.h"
 
@@ -133,11 +134,11 @@ void AppendValue(std::string& out, const RegValue& v) {
     out += "\n";
 }
 
-void AppendKey(std::string& out, const KeyNode& key, const std::string& path) {
-    out += "\n[" + path + "]\n";
+void AppendKey(std::string& out, const KeyNode& key, std::string_view path) {
+    out += "\n[";
+    out += path;
+    out += "]\n";
     for (const RegValue& v : key.values) AppendValue(out, v);
-    for (const auto& [folded, child] : key.subkeys)
-        AppendKey(out, *child, path + "\\" + child->name);
 }
 
 // The data of a value line after "=": a quoted text, dword: or hex lists.
@@ -173,6 +174,20 @@ bool ParseData(std::string_view s, uint32_t& type, std::vector<uint8_t>& data) {
 
 std::string FoldName(std::string_view name) {
     return UpperCase(name);
+}
+
+KeyNode::~KeyNode() {
+    std::vector<std::unique_ptr<KeyNode>> pending;
+    auto detach = [&pending](KeyNode& node) {
+        for (auto& entry : node.subkeys) pending.push_back(std::move(entry.second));
+        node.subkeys.clear();
+    };
+    detach(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<KeyNode> node = std::move(pending.back());
+        pending.pop_back();
+        detach(*node);
+    }  // each node is freed here with no subkeys left
 }
 
 KeyNode* KeyNode::FindChild(std::string_view childName) const {
@@ -277,12 +292,28 @@ std::string Format(const KeyNode& root, std::string_view rootName) {
     out += "\n; Registry store of Brisvel, root ";
     out += rootName;
     out += ". Text is UTF-8.\n";
-    if (!root.values.empty()) {
-        out += "\n[" + std::string(rootName) + "]\n";
-        for (const RegValue& v : root.values) AppendValue(out, v);
+    std::string path(rootName);
+    if (!root.values.empty()) AppendKey(out, root, path);
+    // Depth first over an explicit stack: a key's depth is the file's choice.
+    struct Level {
+        const KeyNode* node;
+        std::map<std::string, std::unique_ptr<KeyNode>>::const_iterator next;
+        size_t pathLength;
+    };
+    std::vector<Level> stack{{&root, root.subkeys.begin(), path.size()}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.node->subkeys.end()) {
+            stack.pop_back();
+            continue;
+        }
+        const KeyNode& child = *(level.next++)->second;
+        path.resize(level.pathLength);
+        path += '\\';
+        path += child.name;
+        if (!child.values.empty() || child.subkeys.empty()) AppendKey(out, child, path);
+        stack.push_back({&child, child.subkeys.begin(), path.size()});
     }
-    for (const auto& [folded, child] : root.subkeys)
-        AppendKey(out, *child, std::string(rootName) + "\\" + child->name);
     return out;
 }
 

@@ -9,8 +9,10 @@
 //   "Blob"=hex:01,02,ff                    REG_BINARY
 //   "List"=hex(7):61,00,62,00,00           any other type N (and irregular data of types 1 and 4)
 //
-// Long hex lists continue on the next line after a trailing ",\". Every key is written, parents
-// before children, subkeys sorted without regard to case.
+// Long hex lists continue on the next line after a trailing ",\". Keys are written parents before
+// children, subkeys sorted without regard to case; a key with neither values nor subkeys is written
+// as a line of its own, and a key that only holds subkeys is left to the lines of its subkeys, so
+// the text grows with the file it came from and not with the square of a key's depth.
 #pragma once
 
 #include <map>
@@ -27,6 +29,13 @@ namespace brisvel::platform::regfile {
 std::string FoldName(std::string_view name);
 
 struct KeyNode {
+    KeyNode() = default;
+    // Frees the subkeys one level at a time, so that a key tree of any depth goes without
+    // recursion.
+    ~KeyNode();
+    KeyNode(const KeyNode&) = delete;
+    KeyNode& operator=(const KeyNode&) = delete;
+
     std::string name;  // as first spelt
     std::vector<RegValue>
         values;  // in the order they were first set; changed only through SetValue

@@ -3,15 +3,18 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
 
+#include "brisvel/AtomicFile.h"
+#include "brisvel/Error.h"
+#include "brisvel/FileLock.h"
 #include "common/Text.h"
 #include "platform/paths/Paths.h"
 #include "platform/registry/RegFile.h"
@@ -20,6 +23,16 @@ namespace brisvel::platform {
 namespace {
 
 using regfile::KeyNode;
+
+constexpr int32_t kErrPermission = 70;  // AtomicFile: the file or its folder may not be written
+
+// The reason of this thread's last failing operation, for LastErrorText.
+thread_local std::string gLastError;
+
+int32_t SetLastError(int32_t status, std::string text) {
+    gLastError = std::move(text);
+    return status;
+}
 
 // Closes a descriptor when it goes out of scope; closing the lock file releases the lock.
 struct Fd {
@@ -60,29 +73,21 @@ Node* FindKey(Node& root, const std::vector<std::string>& parts) {
 int32_t ReadWhole(const std::string& path, std::string& text) {
     text.clear();
     Fd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) return errno == ENOENT ? ERROR_SUCCESS : StatusOfErrno(errno, ERROR_CANTREAD);
+    if (f.fd < 0 && errno == ENOENT) return ERROR_SUCCESS;
+    if (f.fd < 0)
+        return SetLastError(StatusOfErrno(errno, ERROR_CANTREAD),
+                            "cannot open " + path + ": " + std::strerror(errno));
     char buf[65536];
     for (;;) {
         ssize_t n = read(f.fd, buf, sizeof buf);
         if (n == 0) return ERROR_SUCCESS;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ERROR_CANTREAD;
+            return SetLastError(ERROR_CANTREAD,
+                                "cannot read " + path + ": " + std::strerror(errno));
         }
         text.append(buf, static_cast<size_t>(n));
     }
-}
-
-bool WriteWhole(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // The parsed root of the last reading of each file, reused while the file's text is unchanged.
@@ -107,7 +112,8 @@ int32_t Load(const std::string& path, const std::string& rootName,
     }
     auto parsed = std::make_shared<KeyNode>();
     std::string error;
-    if (!regfile::Parse(text, rootName, *parsed, error)) return ERROR_BADDB;
+    if (!regfile::Parse(text, rootName, *parsed, error))
+        return SetLastError(ERROR_BADDB, path + ": " + error);
     root = parsed;
     std::lock_guard lock(gCacheMutex);
     gCache[path] = ParsedFile{std::move(text), root};
@@ -181,7 +187,12 @@ std::string RegRootName(HKEY root) {
     }
 }
 
-RegistryStore::RegistryStore(std::string folder) : folder_(std::move(folder)) {}
+RegistryStore::RegistryStore(std::string folder, std::chrono::milliseconds lockWait)
+    : folder_(std::move(folder)), lockWait_(lockWait) {}
+
+std::string RegistryStore::LastErrorText() {
+    return gLastError;
+}
 
 RegistryStore RegistryStore::Default() {
     return RegistryStore(BrisvelHome() + "/registry");
@@ -201,46 +212,62 @@ int32_t ReadKey(const RegistryStore& store, HKEY root, std::string_view path,
     if (rootName.empty()) return ERROR_INVALID_HANDLE;
     std::vector<std::string> parts;
     if (!PathParts(path, parts)) return ERROR_INVALID_PARAMETER;
-    std::shared_ptr<const KeyNode> tree;
-    if (int32_t st = Load(store.FilePath(root), rootName, tree)) return st;
-    const KeyNode* key = FindKey(*tree, parts);
-    return key == nullptr ? ERROR_FILE_NOT_FOUND : look(*key);
+    try {
+        std::shared_ptr<const KeyNode> tree;
+        if (int32_t st = Load(store.FilePath(root), rootName, tree)) return st;
+        const KeyNode* key = FindKey(*tree, parts);
+        return key == nullptr ? ERROR_FILE_NOT_FOUND : look(*key);
+    } catch (const std::bad_alloc&) {
+        return SetLastError(ERROR_NOT_ENOUGH_MEMORY, store.FilePath(root) + ": out of memory");
+    }
+}
+
+// The status of a change that raised: a lock held too long elsewhere, a store that may not be
+// written, or another failure to write.
+int32_t StatusOfFailure(const Error& e, const std::string& folder) {
+    if (e.Source() == "FileLock" && e.Number() == FileLock::kErrLocked)
+        return ERROR_SHARING_VIOLATION;
+    if (e.Number() == kErrPermission || ::access(folder.c_str(), W_OK) != 0)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_CANTWRITE;
 }
 
 // Locks the root, reads it again, lets change alter it (change sets changed when it did) and
-// writes the result through a temporary file renamed over the old one.
-int32_t ChangeRoot(const RegistryStore& store, HKEY root,
-                   const std::function<int32_t(KeyNode&, bool&)>& change) {
-    std::string rootName = RegRootName(root);
-    if (rootName.empty()) return ERROR_INVALID_HANDLE;
-    if (!MakeFolders(store.Folder())) return ERROR_ACCESS_DENIED;
-    std::string path = store.FilePath(root);
-    std::string lockPath = store.Folder() + "/" + rootName + ".lock";
-    Fd lock{open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
-    if (lock.fd < 0) return StatusOfErrno(errno, ERROR_CANTWRITE);
-    while (flock(lock.fd, LOCK_EX) != 0)
-        if (errno != EINTR) return ERROR_CANTWRITE;
+// writes the result atomically (AtomicFile). Temporary files that a killed writer left behind
+// are removed while the lock is held.
+int32_t ChangeRootLocked(const RegistryStore& store, HKEY root,
+                         const std::function<int32_t(KeyNode&, bool&)>& change) {
+    const std::string rootName = RegRootName(root);
+    const std::string path = store.FilePath(root);
+    FileLock lock = FileLock::Open(store.Folder() + "/" + rootName + ".lock", FileLock::kExclusive,
+                                   true, store.LockWait());
+    AtomicFile::RemoveLeftovers(path);
+    ::unlink((path + ".tmp").c_str());  // the fixed name of earlier versions, never followed
 
     std::string text;
     if (int32_t st = ReadWhole(path, text)) return st;
     KeyNode tree;
     std::string error;
-    if (!regfile::Parse(text, rootName, tree, error)) return ERROR_BADDB;
+    if (!regfile::Parse(text, rootName, tree, error))
+        return SetLastError(ERROR_BADDB, path + ": " + error);
     bool changed = false;
     if (int32_t st = change(tree, changed); st != ERROR_SUCCESS || !changed) return st;
-
-    std::string tempPath = path + ".tmp";
-    Fd temp{open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (temp.fd < 0) return StatusOfErrno(errno, ERROR_CANTWRITE);
-    bool written = WriteWhole(temp.fd, regfile::Format(tree, rootName)) && fsync(temp.fd) == 0;
-    written = close(temp.fd) == 0 && written;
-    temp.fd = -1;
-    if (!written || rename(tempPath.c_str(), path.c_str()) != 0) {
-        int failure = errno;
-        unlink(tempPath.c_str());
-        return StatusOfErrno(failure, ERROR_CANTWRITE);
-    }
+    AtomicFile::Write(path, regfile::Format(tree, rootName));
     return ERROR_SUCCESS;
+}
+
+int32_t ChangeRoot(const RegistryStore& store, HKEY root,
+                   const std::function<int32_t(KeyNode&, bool&)>& change) {
+    if (RegRootName(root).empty()) return ERROR_INVALID_HANDLE;
+    if (!MakeFolders(store.Folder()))
+        return SetLastError(ERROR_ACCESS_DENIED, "cannot make the folder " + store.Folder());
+    try {
+        return ChangeRootLocked(store, root, change);
+    } catch (const Error& e) {
+        return SetLastError(StatusOfFailure(e, store.Folder()), e.Description());
+    } catch (const std::bad_alloc&) {
+        return SetLastError(ERROR_NOT_ENOUGH_MEMORY, store.FilePath(root) + ": out of memory");
+    }
 }
 
 }  // namespace

@@ -8,18 +8,24 @@
 // empty names between separators are skipped. Key and value names compare without regard to case
 // and keep the spelling they were created with; the value name "" is the key's default value.
 //
-// Every read takes the file as it stands; every change locks the root (flock on <ROOT>.lock),
-// reads the file again, applies the change and replaces the file atomically (temporary file,
-// fsync, rename). Two processes changing the same root at once therefore lose nothing, and a
-// reader never sees a half-written file. A file that cannot be parsed is reported as ERROR_BADDB
-// and is never overwritten.
+// Every read takes the file as it stands; every change locks the root (FileLock on <ROOT>.lock,
+// waiting at most its default time, then ERROR_SHARING_VIOLATION), reads the file again, applies
+// the change and replaces the file through AtomicFile. Two processes changing the same root at
+// once therefore lose nothing, and a reader never sees a half-written file. A file that cannot be
+// parsed is reported as ERROR_BADDB and is never overwritten. After a failing status,
+// LastErrorText names the file and the reason.
+//
+// Memory and time grow with the size of the file: no step recurses over the depth of a key.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "brisvel/FileLock.h"
 
 namespace brisvel::platform {
 
@@ -46,6 +52,8 @@ enum RegStatus : int32_t {
     ERROR_FILE_NOT_FOUND = 2,  // no such key or value
     ERROR_ACCESS_DENIED = 5,   // the store's files may not be written, or the handle is read-only
     ERROR_INVALID_HANDLE = 6,  // not a root, or a closed handle
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_SHARING_VIOLATION = 32,  // another process held the root's lock for too long
     ERROR_INVALID_PARAMETER = 87,  // a name with a line break or a 0 character
     ERROR_NO_MORE_ITEMS = 259,     // enumeration index past the last entry
     ERROR_BADDB = 1009,            // the root's file is not a well-formed registry file
@@ -75,11 +83,16 @@ std::string RegRootName(HKEY root);
 
 class RegistryStore {
   public:
-    explicit RegistryStore(std::string folder);
+    // lockWait bounds the wait of a change for another process's change of the same root.
+    explicit RegistryStore(std::string folder,
+                           std::chrono::milliseconds lockWait = FileLock::kDefaultWait);
     // The store of this installation: <Brisvel home>/registry, resolved at this call.
     static RegistryStore Default();
 
     const std::string& Folder() const { return folder_; }
+    // The file and the reason of this thread's last failing operation; read it right after a
+    // status other than ERROR_SUCCESS (a later success does not clear it).
+    static std::string LastErrorText();
     // <folder>/<ROOT>.reg; "" for a handle that is not a root.
     std::string FilePath(HKEY root) const;
 
@@ -111,8 +124,11 @@ class RegistryStore {
     int32_t SubKeys(HKEY root, std::string_view path, std::vector<std::string>& names) const;
     int32_t Values(HKEY root, std::string_view path, std::vector<RegValue>& values) const;
 
+    std::chrono::milliseconds LockWait() const { return lockWait_; }
+
   private:
     std::string folder_;
+    std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace brisvel::platform

@@ -74,8 +74,8 @@ int Register(const std::string& path) {
         }
         std::string old = RegisteredPath(store, className);
         if (int32_t st = store.SetText(HKEY_CLASSES_ROOT, ServerKey(className), "", path)) {
-            fprintf(stderr, "brisvel-regsvr: cannot write HKEY_CLASSES_ROOT\\%s (status %d)\n",
-                    ServerKey(className).c_str(), st);
+            fprintf(stderr, "brisvel-regsvr: cannot write HKEY_CLASSES_ROOT\\%s (status %d): %s\n",
+                    ServerKey(className).c_str(), st, RegistryStore::LastErrorText().c_str());
             exitCode = kExitFailed;
             continue;
         }
@@ -97,7 +97,8 @@ int Unregister(const std::string& path) {
     std::vector<std::string> classes;
     int32_t st = store.SubKeys(HKEY_CLASSES_ROOT, "", classes);
     if (st != ERROR_SUCCESS && st != ERROR_FILE_NOT_FOUND) {
-        fprintf(stderr, "brisvel-regsvr: cannot read HKEY_CLASSES_ROOT (status %d)\n", st);
+        fprintf(stderr, "brisvel-regsvr: cannot read HKEY_CLASSES_ROOT (status %d): %s\n", st,
+                RegistryStore::LastErrorText().c_str());
         return kExitFailed;
     }
     int exitCode = kExitOk;
@@ -113,8 +114,8 @@ int Unregister(const std::string& path) {
             values.empty())
             st = store.DeleteKey(HKEY_CLASSES_ROOT, className);
         if (st != ERROR_SUCCESS && st != ERROR_FILE_NOT_FOUND) {
-            fprintf(stderr, "brisvel-regsvr: cannot remove HKEY_CLASSES_ROOT\\%s (status %d)\n",
-                    ServerKey(className).c_str(), st);
+            fprintf(stderr, "brisvel-regsvr: cannot remove HKEY_CLASSES_ROOT\\%s (status %d): %s\n",
+                    ServerKey(className).c_str(), st, RegistryStore::LastErrorText().c_str());
             exitCode = kExitFailed;
             continue;
         }

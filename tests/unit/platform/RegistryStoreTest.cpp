@@ -2,12 +2,19 @@
 // files, and two processes changing one key at once.
 #include "platform/registry/RegistryStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <thread>
 
 #include "common/Text.h"
 #include "platform/registry/RegFile.h"
@@ -57,7 +64,8 @@ TEST_F(RegistryStoreTest, ValuesOfEveryTypeAreWrittenAsRegedit4AndReadBack) {
     std::string file = FileOf(HKEY_LOCAL_MACHINE);
     EXPECT_EQ(file.rfind("REGEDIT4\n", 0), 0u) << file;
     for (const char* line : {
-             "\n[HKEY_LOCAL_MACHINE\\Software]\n\n[HKEY_LOCAL_MACHINE\\Software\\Brisvel]\n",
+             "\n; Registry store of Brisvel, root HKEY_LOCAL_MACHINE. Text is UTF-8.\n\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Brisvel]\n",  // a key of subkeys only: no line
              "\n@=\"default\"\n",
              "\n\"Path\"=\"\\\"C:\\\\Tools\\\\Brisvel.exe\\\" -Appid Grüße\"\n",
              "\n\"GuestOnly\"=dword:0000002a\n",
@@ -139,7 +147,8 @@ TEST_F(RegistryStoreTest, StatusCodes) {
     EXPECT_EQ(store_.QueryValue(HKEY_CLASSES_ROOT, "A", "v", v),
               ERROR_FILE_NOT_FOUND);  // no file yet
     EXPECT_EQ(store_.EnumKey(HKEY_LOCAL_MACHINE, "A\\B\\C", 0, name), ERROR_NO_MORE_ITEMS);
-    EXPECT_EQ(store_.SetValue(HKEY_LOCAL_MACHINE, "A\\Y", "v", REG_SZ, RegTextData("1"), false), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(store_.SetValue(HKEY_LOCAL_MACHINE, "A\\Y", "v", REG_SZ, RegTextData("1"), false),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(store_.OpenKey(HKEY_LOCAL_MACHINE, "A\\Y"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(store_.SetText(7, "A", "v", "1"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, "A", "two\nlines", "1"), ERROR_INVALID_PARAMETER);
@@ -181,6 +190,10 @@ TEST_F(RegistryStoreTest, DamagedFileIsReportedAndNeverOverwritten) {
         test::TempDir::WriteFile(store_.FilePath(HKEY_LOCAL_MACHINE), c.text);
         RegValue v;
         EXPECT_EQ(store_.QueryValue(HKEY_LOCAL_MACHINE, "A", "v", v), ERROR_BADDB);
+        EXPECT_NE(
+            RegistryStore::LastErrorText().find(store_.FilePath(HKEY_LOCAL_MACHINE) + ": line "),
+            std::string::npos)
+            << RegistryStore::LastErrorText();
         EXPECT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, "A", "w", "1"), ERROR_BADDB);
         EXPECT_EQ(store_.DeleteKey(HKEY_LOCAL_MACHINE, "A"), ERROR_BADDB);
         EXPECT_EQ(FileOf(HKEY_LOCAL_MACHINE), c.text);
@@ -240,6 +253,89 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
     RegValue last;
     ASSERT_EQ(store_.QueryValue(HKEY_LOCAL_MACHINE, "Software\\Race", "p1-499", last), 0);
     EXPECT_EQ(last.Data, RegDwordData(499));
+}
+
+TEST_F(RegistryStoreTest, KeyOfAnyDepthCostsWhatItsFileCosts) {
+    constexpr int kDepth = 300000;
+    std::string path;
+    for (int i = 0; i < kDepth; ++i) path += "\\k";
+    const std::string file = "REGEDIT4\n[HKEY_LOCAL_MACHINE" + path + "]\n\"v\"=\"deep\"\n";
+    test::TempDir::WriteFile(store_.FilePath(HKEY_LOCAL_MACHINE), file);
+    const auto start = std::chrono::steady_clock::now();
+
+    RegValue v;
+    ASSERT_EQ(store_.QueryValue(HKEY_LOCAL_MACHINE, path, "V", v), ERROR_SUCCESS);
+    EXPECT_EQ(RegDataText(v.Data), "deep");
+    ASSERT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, path, "w", "1"), ERROR_SUCCESS);
+    EXPECT_LT(FileOf(HKEY_LOCAL_MACHINE).size(), file.size() + 200);  // no line per level
+    ASSERT_EQ(store_.QueryValue(HKEY_LOCAL_MACHINE, path, "w", v), ERROR_SUCCESS);
+    ASSERT_EQ(store_.DeleteKey(HKEY_LOCAL_MACHINE, "k"), ERROR_SUCCESS);
+    EXPECT_EQ(store_.OpenKey(HKEY_LOCAL_MACHINE, "k"), ERROR_FILE_NOT_FOUND);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(RegistryStoreTest, TemporaryFilesAreNeverFollowedAndNeverLeft) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, "A", "v", "1"), ERROR_SUCCESS);
+    const std::string reg = store_.FilePath(HKEY_LOCAL_MACHINE);
+    const std::string victim = home_ / "victim";
+    test::TempDir::WriteFile(victim, "keep");
+    fs::create_symlink(victim, reg + ".tmp");  // the fixed name an earlier version wrote through
+    const std::string crashed = store_.Folder() + "/.HKEY_LOCAL_MACHINE.reg.0123456789.tmp";
+    test::TempDir::WriteFile(crashed, "half");
+    fs::last_write_time(crashed, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    ASSERT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, "A", "v", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(test::TempDir::ReadFile(victim), "keep");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(store_.Folder()))
+        names.insert(entry.path().filename());
+    const std::set<std::string> kept = {"HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.lock"};
+    EXPECT_EQ(names, kept);
+
+    // A write cut short (the file-size limit) reports failure and leaves nothing beside the file.
+    const std::string before = FileOf(HKEY_LOCAL_MACHINE);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int32_t st = store_.SetValue(HKEY_LOCAL_MACHINE, "A", "big", REG_BINARY,
+                                     std::vector<uint8_t>(4096, 1));
+        _exit(st == ERROR_CANTWRITE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    names.clear();
+    for (const auto& entry : fs::directory_iterator(store_.Folder()))
+        names.insert(entry.path().filename());
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(FileOf(HKEY_LOCAL_MACHINE), before);
+}
+
+TEST_F(RegistryStoreTest, ChangeWaitsBoundedForAnotherWriter) {
+    ASSERT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, "A", "v", "1"), ERROR_SUCCESS);
+    const std::string lockPath = store_.Folder() + "/HKEY_LOCAL_MACHINE.lock";
+    int held = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);  // another open file: conflicts like another process
+
+    RegistryStore impatient(store_.Folder(), std::chrono::milliseconds(200));
+    EXPECT_EQ(impatient.SetText(HKEY_LOCAL_MACHINE, "A", "v", "2"), ERROR_SHARING_VIOLATION);
+    EXPECT_NE(RegistryStore::LastErrorText().find(lockPath), std::string::npos)
+        << RegistryStore::LastErrorText();
+
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        close(held);
+    });
+    EXPECT_EQ(store_.SetText(HKEY_LOCAL_MACHINE, "A", "v", "3"), ERROR_SUCCESS);
+    release.join();
+    RegValue v;
+    ASSERT_EQ(store_.QueryValue(HKEY_LOCAL_MACHINE, "A", "v", v), ERROR_SUCCESS);
+    EXPECT_EQ(RegDataText(v.Data), "3");
 }
 
 }  // namespace
