@@ -15,9 +15,9 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
     gInterrupted = 1;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program
+    std::signal(signal, SIG_DFL);  // a second Ctrl-C (or SIGTERM) ends the program
 }
 
 constexpr int kPollMs = 50;
@@ -30,12 +30,14 @@ InterruptCancel::InterruptCancel() : timer_(new QTimer(this)) {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     QObject::connect(timer_, &QTimer::timeout, this, [this] { Poll(); });
     timer_->start(kPollMs);
 }
 
 InterruptCancel::~InterruptCancel() {
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void InterruptCancel::Poll() {

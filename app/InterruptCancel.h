@@ -1,5 +1,5 @@
-// Ctrl-C (SIGINT) during a sync run acts as the status window's Cancel button; a second Ctrl-C
-// ends the program at once.
+// Ctrl-C (SIGINT) or SIGTERM during a sync run acts as the status window's Cancel button; a
+// second one ends the program at once.
 #pragma once
 
 #include <QObject>

@@ -54,6 +54,10 @@ void CLog::UpdateLog(const std::string& Value, bool bTimeStamp) {
             // so that the first run with a device has its log too.
             if (logFileName_.empty()) return;
             platform::MakeFolders(logFileName_.substr(0, logFileName_.rfind('/')));
+            // A fresh file each run: the last run's lines must not show after this run's first
+            // line when this run ends before writing as much.
+            file_->FullFileName(logFileName_);
+            file_->DeleteFile();
             if (!file_->OpenFile(logFileName_, "RW")) return;
         }
         std::string line = bTimeStamp ? Date::Now().ToText() + "\t" + Value : Value;

@@ -76,6 +76,16 @@ TEST_F(CLogTest, EachRunLeavesExactlyItsOwnLines) {
                   "Sync Failed: Conduit Error: 5 (MyConduit) Bad data\r\n");
 }
 
+TEST_F(CLogTest, ARunCutShortNeverShowsTheLastRunsLines) {
+    const std::string path = dir_ / "MyApp/Jane/MyApp.log";
+    fs::create_directories(dir_ / "MyApp/Jane");
+    TempDir::WriteFile(path, "old\r\nAdded 5\r\nSync Finished\r\n");
+    auto log = MakeLog("Jane", "MyApp");
+    log->UpdateLog("Begin", false);
+    // Read while the run still holds the file: what a kill at this moment leaves.
+    EXPECT_EQ(TempDir::ReadFile(path), "Begin\r\n");
+}
+
 TEST_F(CLogTest, LinesGoToTheCodePageOfTheSystem) {
     {
         auto log = MakeLog("Jane", "MyApp");
