@@ -44,10 +44,12 @@ MainResult SyncRun(const std::string& appId, const MainOptions& options) {
     if (options.StatusWindowLoaded) options.StatusWindowLoaded(form);
     if (form->BeginSync(appId, type, errorText)) {
         bool cancelled = form->SyncInfo && form->SyncInfo->CancelSync();
-        form->SyncFinish();
+        bool saved = form->SyncFinish(errorText);
         form->Unload();
         form.reset();
-        return cancelled ? mainCancelled : mainSucceeded;
+        if (saved) return cancelled ? mainCancelled : mainSucceeded;
+        ui::Ui().MsgBox(errorText, ui::vbOKOnly, ui::vbNoIcon, kProgramTitle);
+        return mainFailed;
     }
     bool cancelled = form->SyncInfo && form->SyncInfo->CancelSync();
     form->SyncStop();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "brisvel/Enums.h"
+#include "brisvel/FileLock.h"
 #include "brisvel/oSyncInfo.h"
 #include "common/RunContext.h"
 #include "platform/ui/Form.h"
@@ -48,8 +49,14 @@ class frmStatus : public ui::Form {
 
     // The sync driver (frmStatus_Sync.cpp).
     bool BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg);
-    void SyncFinish();
+    // Ends a run whose conduit finished: closes (and so saves) every database of the run before
+    // it records the sync times. False, with the text in sErrMsg, when a save failed: the run
+    // then failed, and no sync time is recorded.
+    bool SyncFinish(std::string& sErrMsg);
+    bool SyncFinish();
     void SyncStop();
+    // How long a run waits for another run of the same conduit and device to end.
+    static constexpr int32_t kRunWaitSeconds = 30;
 
     // Shows the window, not modal, the first time; later calls do nothing.
     void ShowForm();
@@ -91,7 +98,13 @@ class frmStatus : public ui::Form {
     // Steps of BeginSync (frmStatus_Sync.cpp): the caption, author, version and icon of the
     // conduit; the device and file system of the run's transport.
     void DressWindow(const std::string& icon);
-    bool PrepareTransport(const std::string& pcFolder, std::string& beginLine, std::string& sErrMsg);
+    bool PrepareTransport(const std::string& pcFolder, std::string& beginLine,
+                          std::string& sErrMsg);
+    // Takes the lock that keeps two runs of one conduit and device apart, for the whole run.
+    bool LockRun(const std::string& sApplicationID, const std::string& pcFolder,
+                 std::string& sErrMsg);
+    // Closes every database of the run's file system; false with the first failure's text.
+    bool CloseDatabases(std::string& sErrMsg);
 
     bool shown_ = false;
     bool frameInView_ = true;  // the design shows it
@@ -103,6 +116,7 @@ class frmStatus : public ui::Form {
     std::shared_ptr<CDeviceHost> device_;
     eDatabaseForType databaseFor_ = dftWindows;
     std::string creatorId_;
+    std::unique_ptr<FileLock> runLock_;
 };
 
 }  // namespace brisvel

@@ -1,5 +1,6 @@
 // The sync driver: BeginSync turns an application id and a database type into one run of a
 // conduit; SyncFinish ends a successful run, SyncStop releases a run.
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
+#include "brisvel/PDBDatabase.h"
+#include "brisvel/PDBFileSystem.h"
 #include "common/Text.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/com/CreateObject.h"
@@ -44,12 +47,35 @@ std::string UsageText() {
     return text;
 }
 
-// The text a conduit's failure is reported with: its number, source and description.
-std::string ConduitErrorText(const std::exception& e) {
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return "Conduit Error: " + std::to_string(error->Number()) + " (" + error->Source() + ") " +
-               error->Description();
-    return "Conduit Error: " + std::to_string(errApplication) + " () " + e.what();
+// The text a conduit's failure is reported with: its number, source and description. Called
+// inside a catch block; what is not a brisvel::Error is reported with the conduit's class name
+// as its source, whatever was thrown.
+std::string ConduitErrorText(const std::string& className) {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return "Conduit Error: " + std::to_string(error.Number()) + " (" + error.Source() + ") " +
+               error.Description();
+    } catch (const std::exception& e) {
+        return "Conduit Error: " + std::to_string(errApplication) + " (" + className + ") " +
+               e.what();
+    } catch (...) {
+        return "Conduit Error: " + std::to_string(errApplication) + " (" + className +
+               ") the conduit failed with an exception that is not an error";
+    }
+}
+
+// How long a run waits for another run of its conduit and device: [Brisvel] RunWait in
+// Brisvel.ini (seconds), else the default.
+std::chrono::milliseconds RunWait() {
+    int64_t seconds = frmStatus::kRunWaitSeconds;
+    IgnoreErrors([&] {
+        int64_t value = 0;
+        const std::string text =
+            modMain::gConduitList()->GetSettings("RunWait", std::to_string(seconds));
+        if (ParseInteger(Trim(text), value) && value >= 0 && value <= 3600) seconds = value;
+    });
+    return std::chrono::milliseconds(seconds * 1000);
 }
 
 }  // namespace
@@ -88,7 +114,8 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     ObjectPtr object;
     try {
         object = platform::CreateObject(className);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever a module throws while it is made, the conduit cannot be created.
     }
     if (!object) {
         sErrMsg =
@@ -105,12 +132,15 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     }
     DressWindow(list.Icon(index));
     std::string pcFolder = list.PCPath(index);
-    if (pcFolder.empty()) pcFolder = platform::BrisvelHome() + "/" + sApplicationID;
+    // The application id comes from outside: it stays one folder below the home.
+    if (pcFolder.empty())
+        pcFolder = platform::BrisvelHome() + "/" + platform::CleanPathComponent(sApplicationID);
     HideFileProgress();
 
     databaseFor_ = static_cast<eDatabaseForType>(DatabaseFor);
     std::string beginLine;
     if (!PrepareTransport(pcFolder, beginLine, sErrMsg)) return false;
+    if (!LockRun(sApplicationID, pcFolder, sErrMsg)) return false;
     IgnoreErrors([&] {
         CLog& log = modMain::gLog();
         log.DeviceName(device_->DeviceName());
@@ -128,8 +158,8 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
 
     try {
         conduit_->BeginSynchronize(SyncInfo);
-    } catch (const std::exception& e) {
-        sErrMsg = ConduitErrorText(e);
+    } catch (...) {
+        sErrMsg = ConduitErrorText(className);
         IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
         return false;
     }
@@ -141,7 +171,7 @@ void frmStatus::DressWindow(const std::string& icon) {
     auto ask = [&](eConduitType what) {
         try {
             return conduit_->GetConduitInfo(what);
-        } catch (const std::exception&) {
+        } catch (...) {
             return std::string();
         }
     };
@@ -185,10 +215,63 @@ bool frmStatus::PrepareTransport(const std::string& pcFolder, std::string& begin
     return true;
 }
 
-void frmStatus::SyncFinish() {
+bool frmStatus::LockRun(const std::string& sApplicationID, const std::string& pcFolder,
+                        std::string& sErrMsg) {
+    const std::string device = device_->DeviceName();
+    const std::string folder = pcFolder + "/" + platform::CleanPathComponent(device);
+    try {
+        if (!platform::MakeFolders(folder))
+            Raise(errApplication, "frmStatus", "cannot make the folder " + folder);
+        runLock_ = std::make_unique<FileLock>(
+            FileLock::Open(folder + "/Sync.lock", FileLock::kExclusive, true, RunWait()));
+        return true;
+    } catch (const Error& e) {
+        if (e.Number() == FileLock::kErrLocked)
+            sErrMsg = "Another sync of '" + sApplicationID + "' with the device '" + device +
+                      "' is in progress; try again when it has finished.";
+        else
+            sErrMsg = "The sync of '" + sApplicationID + "' cannot start: " + e.Description();
+        return false;
+    }
+}
+
+bool frmStatus::CloseDatabases(std::string& sErrMsg) {
+    std::shared_ptr<PDBFileSystem> files = SyncInfo ? SyncInfo->FileSystem() : nullptr;
+    if (!files) return true;
+    // Every database is tried; the first failure is the run's.
+    for (int32_t i = 1; i <= files->DatabaseCount(); ++i) {
+        try {
+            if (PDBDatabasePtr database = files->Database(i)) database->CloseDatabase();
+        } catch (const Error& e) {
+            if (sErrMsg.empty())
+                sErrMsg = "Save Error: " + std::to_string(e.Number()) + " (" + e.Source() + ") " +
+                          e.Description();
+        } catch (const std::exception& e) {
+            if (sErrMsg.empty()) sErrMsg = std::string("Save Error: ") + e.what();
+        }
+    }
+    return sErrMsg.empty();
+}
+
+bool frmStatus::SyncFinish() {
+    std::string ignored;
+    return SyncFinish(ignored);
+}
+
+bool frmStatus::SyncFinish(std::string& sErrMsg) {
     IgnoreErrors([&] {
         if (conduit_) conduit_->SynchronizeClose();
     });
+    // The databases the conduit left open are saved now, while the run can still fail: a save
+    // that did not happen must not be taken for a finished sync.
+    std::string saveError;
+    if (!CloseDatabases(saveError)) {
+        sErrMsg = saveError;
+        IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + saveError, true); });
+        SyncStop();
+        IgnoreErrors([&] { Unload(); });
+        return false;
+    }
     IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Finished", true); });
     IgnoreErrors([&] {
         if (device_) device_->SyncDateTime(Date::Now());
@@ -198,6 +281,7 @@ void frmStatus::SyncFinish() {
     });
     SyncStop();
     IgnoreErrors([&] { Unload(); });
+    return true;
 }
 
 void frmStatus::SyncStop() {
@@ -215,6 +299,7 @@ void frmStatus::SyncStop() {
         modMain::ReleaseLog();
         modMain::gConduitList().reset();
     });
+    runLock_.reset();  // after the file system: its saves belong to the run
 }
 
 }  // namespace brisvel

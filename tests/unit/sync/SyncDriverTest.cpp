@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "SyncWindowFixture.h"
 #include "brisvel/CConduitInfo.h"
 #include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
+#include "brisvel/FileLock.h"
 #include "brisvel/ISyncNotify.h"
+#include "brisvel/PDBByteStream.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/PDBFileSystem.h"
 #include "pdb/PDBFileSystemPC.h"
@@ -215,6 +218,81 @@ TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
     EXPECT_EQ(pc->IndexFolder(), dir_ / "pc");
     EXPECT_EQ(form_->SyncInfo->ConduitInfo()->AppFolder(), dir_ / "pc");
     form_->SyncFinish();
+}
+
+TEST_F(SyncDriverTest, ARunWhoseDatabasesCannotBeSavedFails) {
+    // The conduit leaves its database for the end of the run, in a folder that does not exist.
+    modMain::gCommandLine().CommandLine("-save " + dir_ / "no/such/folder");
+    ScriptConduit::run = [](oSyncInfo& info) {
+        PDBDatabasePtr db;
+        ASSERT_TRUE(info.FileSystem()->CreateDatabase(Variant(std::string("Left")), db));
+        PDBByteStream bytes;
+        int32_t offset = 0, id = 0;
+        int16_t category = 0;
+        bytes.StringToByte("x", offset);
+        auto attributes = static_cast<eRecordAttribute>(0);
+        db->Update(-1, id, category, attributes, bytes);
+    };
+    ASSERT_TRUE(Begin("MyApp")) << error_;
+    std::string text;
+    EXPECT_FALSE(form_->SyncFinish(text));
+    EXPECT_NE(text.find("Left"), std::string::npos) << text;
+    std::string log = LogFile("MyApp");
+    EXPECT_NE(log.find("\tSync Failed: Save Error: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sync Finished"), std::string::npos) << log;
+    CConduitInfoHost info;
+    info.AppFolder(dir_ / "MyApp");
+    EXPECT_EQ(info.SyncDateTime(), Date(0.0));  // the next run sees every change again
+}
+
+TEST_F(SyncDriverTest, ASecondRunOfTheSameConduitAndDeviceIsRefused) {
+    WriteIni("[Brisvel]\r\nRunWait=0\r\n[MyApp]\r\nClassID=Test.Script\r\n");
+    const std::string device = dir_ / "MyApp" + "/" + modUserName::CurrentUserName();
+    std::filesystem::create_directories(device);
+    FileLock other = FileLock::Open(device + "/Sync.lock", FileLock::kExclusive, true);
+    bool ran = false;
+    ScriptConduit::run = [&](oSyncInfo&) { ran = true; };
+    EXPECT_FALSE(Begin("MyApp"));
+    EXPECT_EQ(error_, "Another sync of 'MyApp' with the device '" + modUserName::CurrentUserName() +
+                          "' is in progress; try again when it has finished.");
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(std::filesystem::exists(device + "/MyApp.log"));  // the other run's log is its own
+    form_->SyncStop();
+    other.Release();
+    WriteIni("[Brisvel]\r\nRunWait=0\r\n[MyApp]\r\nClassID=Test.Script\r\n");
+    EXPECT_TRUE(Begin("MyApp")) << error_;
+    EXPECT_TRUE(ran);
+    form_->SyncFinish();
+}
+
+TEST_F(SyncDriverTest, WhateverAConduitThrowsIsReportedWithItsName) {
+    const std::pair<std::function<void(oSyncInfo&)>, std::string> cases[] = {
+        {[](oSyncInfo&) { throw 42; },
+         "Conduit Error: 1001 (Test.Script) the conduit failed with an exception that is not an "
+         "error"},
+        {[](oSyncInfo&) { throw std::runtime_error("boom"); },
+         "Conduit Error: 1001 (Test.Script) boom"},
+    };
+    for (const auto& [run, text] : cases) {
+        ScriptConduit::run = run;
+        modMain::gConduitList() = std::make_shared<cConduitList>();
+        EXPECT_FALSE(Begin("MyApp"));
+        EXPECT_EQ(error_, text);
+        form_->SyncStop();
+    }
+}
+
+TEST_F(SyncDriverTest, AnApplicationIdNeverLeavesTheHome) {
+    WriteIni("[..]\r\nClassID=Test.Script\r\n[a/../../b]\r\nClassID=Test.Script\r\n");
+    for (const char* id : {"..", "a/../../b"}) {
+        std::string folder;
+        ScriptConduit::run = [&](oSyncInfo& info) { folder = info.ConduitInfo()->AppFolder(); };
+        modMain::gConduitList() = std::make_shared<cConduitList>();
+        ASSERT_TRUE(Begin(id)) << error_;
+        EXPECT_EQ(std::filesystem::path(folder).parent_path(), dir_.Path()) << folder;
+        EXPECT_NE(std::filesystem::path(folder).filename(), "..");
+        form_->SyncFinish();
+    }
 }
 
 }  // namespace
