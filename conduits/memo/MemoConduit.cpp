@@ -60,6 +60,7 @@ class MemoConduit : public brisvel::ISyncNotify {
         std::string summary = "Added " + std::to_string(n.Added) + ", updated " +
                               std::to_string(n.Updated) + ", deleted " + std::to_string(n.Deleted);
         if (n.Conflicts > 0) summary += ", conflicts " + std::to_string(n.Conflicts);
+        if (n.Skipped > 0) summary += ", skipped " + std::to_string(n.Skipped);
         oSync->UpdateLog(summary);
         // A cancelled run fails, so no sync time is recorded and the next run sees every change
         // that this one did not reach.

@@ -85,25 +85,67 @@ void MemoSync::MarkSynced(const std::string& name) {
     if (notes_.Stat(name, now)) state_.Synced(now);
 }
 
+void MemoSync::FindUnpairedRecords() {
+    std::set<int32_t> paired;
+    for (const std::string& key : index_->Keys()) paired.insert(index_->UniqueId(key));
+    for (const auto& [id, rec] : records_)
+        if (paired.count(id) == 0 && !(rec.Attributes & eDelete)) unpaired_.emplace(rec.Text, id);
+}
+
+int32_t MemoSync::TakeUnpairedRecord(const std::string& text) {
+    // Compared as the record would hold the note's text.
+    auto found = unpaired_.find(RecordText(RecordBytes(text)));
+    if (found == unpaired_.end()) return 0;
+    int32_t id = found->second;
+    unpaired_.erase(found);
+    return id;
+}
+
+bool MemoSync::ReadNote(const std::string& name, std::string& text) {
+    try {
+        text = notes_.Read(name);
+    } catch (const brisvel::Error& e) {
+        sync_.UpdateLog("Skipped " + name + ": " + e.Description());
+        ++counts_.Skipped;
+        return false;
+    }
+    size_t characters = brisvel::DecodeUtf8(text).size();
+    if (characters > kMaxMemoCharacters) {
+        sync_.UpdateLog("Skipped " + name + ": " + std::to_string(characters) +
+                        " characters, and a memo holds at most " +
+                        std::to_string(kMaxMemoCharacters));
+        ++counts_.Skipped;
+        return false;
+    }
+    return true;
+}
+
 void MemoSync::SyncNote(const Note& note) {
     sync_.UpdateStatusDetail(note.Name);
     int32_t id = index_->UniqueId(note.Name);
     auto record = records_.find(id);
     bool noteChanged = state_.Changed(note);
+    if (id != 0 && record != records_.end()) seen_.insert(id);  // kept even when skipped below
     if (id == 0 || record == records_.end()) {
-        // A new note, or one whose record is gone: the note is what is left, so it is stored.
-        int32_t newId = StoreRecord(0, notes_.Read(note.Name), 0);
+        // A new note, or one whose record is gone: the note is what is left, so it is stored;
+        // into a record of the same text that no key names, when there is one.
+        std::string text;
+        if (!ReadNote(note.Name, text)) return;
+        int32_t pair = TakeUnpairedRecord(text);
+        int32_t newId = pair;
+        if (pair == 0 || (records_[pair].Attributes & eDirty))
+            newId = StoreRecord(pair, text, pair == 0 ? 0 : records_[pair].Attributes);
         index_->UniqueId(note.Name, newId);
         seen_.insert(newId);
         MarkSynced(note.Name);
-        ++counts_.Added;
+        if (pair == 0) ++counts_.Added;
         return;
     }
-    seen_.insert(id);
     const MemoRecord rec = record->second;
     bool recordChanged = (rec.Attributes & (eDirty | eDelete)) != 0;
     if (noteChanged) {
-        std::string text = notes_.Read(note.Name);
+        std::string text;
+        if (!ReadNote(note.Name, text)) return;
         if (recordChanged && !(rec.Attributes & eDelete) && rec.Text != text) {
             notes_.Write(NoteFolder::ConflictName(note.Name), rec.Text);
             ++counts_.Conflicts;
@@ -166,6 +208,7 @@ void MemoSync::SyncRecordsWithoutNote() {
 
 bool MemoSync::Run() {
     ReadRecords();
+    FindUnpairedRecords();
     std::vector<Note> notes = notes_.List();
     sync_.UpdateStatusMain("Synchronizing notes");
     sync_.UpdateStatusMaxBar(static_cast<int32_t>(notes.size()) + 1);

@@ -22,9 +22,11 @@ struct MemoRecord {
 };
 
 constexpr int32_t kCategoryMask = 0x0F;
+// The longest memo the handheld's memo application keeps, in characters.
+constexpr size_t kMaxMemoCharacters = 4096;
 
 struct SyncCounts {
-    int Added = 0, Updated = 0, Deleted = 0, Conflicts = 0;
+    int Added = 0, Updated = 0, Deleted = 0, Conflicts = 0, Skipped = 0;
 };
 
 class MemoSync {
@@ -44,6 +46,13 @@ class MemoSync {
 
   private:
     void ReadRecords();
+    // The records no key of the index names, by text: where a run that was cut short left a
+    // record and its note without the key that pairs them.
+    void FindUnpairedRecords();
+    int32_t TakeUnpairedRecord(const std::string& text);
+    // The note's text; false (with a log line naming the note) when it cannot be read or is too
+    // long for a memo: the note is then left out of this run and its record kept as it is.
+    bool ReadNote(const std::string& name, std::string& text);
     void SyncNote(const Note& note);
     void SyncRecordsWithoutNote();
     // Stores the text as the record with that id (0: a new record), clean; returns the id.
@@ -58,7 +67,8 @@ class MemoSync {
     void MarkSynced(const std::string& name);
     std::map<int32_t, MemoRecord> records_;
     std::set<int32_t> seen_;
-    std::set<std::string> noteNames_;  // upper case, as the index holds its keys
+    std::multimap<std::string, int32_t> unpaired_;  // record text -> id
+    std::set<std::string> noteNames_;               // upper case, as the index holds its keys
     SyncCounts counts_;
 };
 

@@ -2,14 +2,17 @@
 // that were made on the device.
 #include "NoteFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
 #include "files/cFileIO.h"
 
@@ -61,13 +64,19 @@ NoteFolder::NoteFolder(std::string folder) : folder_(std::move(folder)) {
 
 std::vector<Note> NoteFolder::List() const {
     std::vector<Note> notes;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-        std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || !EndsWith(name, ".txt") || EndsWith(name, kConflict))
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!it->is_regular_file() || !EndsWith(name, ".txt") || EndsWith(name, kConflict))
             continue;
         Note note;
         if (Stat(name, note)) notes.push_back(note);
     }
+    // A folder that cannot be listed whole must not look like one whose notes were deleted.
+    if (ec)
+        brisvel::Raise(brisvel::errApplication, kSource,
+                       "Cannot list the notes folder " + folder_ + ": " + ec.message());
     std::sort(notes.begin(), notes.end(),
               [](const Note& a, const Note& b) { return a.Name < b.Name; });
     return notes;
@@ -88,24 +97,35 @@ bool NoteFolder::Exists(const std::string& name) const {
 }
 
 std::string NoteFolder::Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    if (!in) brisvel::Raise(brisvel::errFileNotFound, kSource, "Cannot read the note " + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto fail = [&](int err) {
+        brisvel::Raise(err == ENOENT ? brisvel::errFileNotFound : brisvel::errApplication, kSource,
+                       "Cannot read the note " + name + ": " + std::strerror(err));
+    };
+    const int fd = ::open(Path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(errno);
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            fail(err);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 void NoteFolder::Write(const std::string& name, const std::string& text) const {
-    std::string temporary = Path(name) + ".writing";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) brisvel::Raise(brisvel::errApplication, kSource, "Cannot write the note " + name);
-    }
-    if (std::rename(temporary.c_str(), Path(name).c_str()) != 0) {
-        std::remove(temporary.c_str());
-        brisvel::Raise(brisvel::errApplication, kSource, "Cannot write the note " + name);
+    try {
+        brisvel::AtomicFile::Write(Path(name), std::string_view(text));
+    } catch (const brisvel::Error& e) {
+        brisvel::Raise(e.Number(), kSource,
+                       "Cannot write the note " + name + ": " + e.Description());
     }
 }
 

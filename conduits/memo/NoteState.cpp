@@ -1,26 +1,60 @@
 // The note state file: one line per note, "<nanoseconds> <size> <name>".
 #include "NoteState.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
+#include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
 #include "common/Text.h"
 
 namespace memo {
+namespace {
+
+constexpr const char* kSource = "Brisvel.MemoConduit";
+
+}  // namespace
 
 NoteState::NoteState(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_);
+    // Only a missing file means "nothing synced yet"; one that cannot be read stops the run, so
+    // that it is never replaced by a state that forgot every note.
+    auto fail = [&](const std::string& why) {
+        brisvel::Raise(brisvel::errApplication, kSource,
+                       "Cannot read the note state " + path_ + ": " + why);
+    };
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        fail(std::strerror(errno));
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            fail(std::strerror(err));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    std::istringstream in(bytes);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         std::istringstream fields(line);
         Entry entry;
         std::string name;
-        if (!(fields >> entry.ModifiedNs >> entry.Size) || fields.get() != ' ') continue;
-        std::getline(fields, name);
-        if (!name.empty()) entries_[name] = entry;
+        if (!(fields >> entry.ModifiedNs >> entry.Size) || fields.get() != ' ' ||
+            !std::getline(fields, name) || name.empty())
+            fail("line " + std::to_string(number) + " is damaged");
+        entries_[name] = entry;
     }
 }
 
@@ -39,21 +73,17 @@ void NoteState::Forget(const std::string& name) {
 }
 
 void NoteState::Save() const {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-    std::string temporary = path_ + ".writing";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [name, entry] : entries_)
-            out << entry.ModifiedNs << ' ' << entry.Size << ' ' << name << '\n';
-        out.flush();
-        if (!out)
-            brisvel::Raise(brisvel::errApplication, "Brisvel.MemoConduit",
-                           "Cannot write the note state " + path_);
+    std::string text;
+    for (const auto& [name, entry] : entries_)
+        text +=
+            std::to_string(entry.ModifiedNs) + ' ' + std::to_string(entry.Size) + ' ' + name + '\n';
+    brisvel::AtomicWriteOptions options;
+    options.MakeFolders = true;
+    try {
+        brisvel::AtomicFile::Write(path_, std::string_view(text), options);
+    } catch (const brisvel::Error& e) {
+        brisvel::Raise(e.Number(), kSource, "Cannot write the note state: " + e.Description());
     }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0)
-        brisvel::Raise(brisvel::errApplication, "Brisvel.MemoConduit",
-                       "Cannot write the note state " + path_);
 }
 
 }  // namespace memo

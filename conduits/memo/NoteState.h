@@ -13,14 +13,15 @@ namespace memo {
 
 class NoteState {
   public:
-    // Reads the file; a missing or unreadable file leaves every note unknown (changed).
+    // Reads the file; a missing one leaves every note unknown (changed). A file that cannot be
+    // read or holds a damaged line raises.
     explicit NoteState(std::string path);
 
     bool Changed(const Note& note) const;
     // The note as it is now is in step with its record.
     void Synced(const Note& note);
     void Forget(const std::string& name);
-    // Writes the file through a new file renamed over the old one, making its folder.
+    // Writes the file atomically (AtomicFile), making its folder; raises on failure.
     void Save() const;
 
   private:
