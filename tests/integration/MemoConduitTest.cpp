@@ -218,5 +218,69 @@ TEST_F(MemoConduitTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) {
     EXPECT_EQ(Records().size(), static_cast<size_t>(kNotes));
 }
 
+// A run cut short after the database was written but before its sync index and the note state
+// were: the next run pairs notes and records by their text instead of doubling them.
+TEST_F(MemoConduitTest, ARunCutShortBeforeTheIndexDoublesNothing) {
+    const std::string device = dir_ / "home/Memos/" + modUserName::CurrentUserName();
+    Note("Calls.txt", "Anna");
+    Note("Ideas.txt", "garden log");
+    Expect(Sync(), 0);
+    const std::string index = test::TempDir::ReadFile(device + "/MemoDB.si.pdb");
+    const std::string state = test::TempDir::ReadFile(device + "/MemoNotes.state");
+
+    Note("New.txt", "made on the PC");
+    DeviceChange("", "Trip\r\npack the tent", eDirty);  // made on the handheld
+    Expect(Sync(), 0);
+    ASSERT_TRUE(fs::exists(notes_ + "/Trip.txt"));
+    test::TempDir::WriteFile(device + "/MemoDB.si.pdb", index);  // as the cut left them
+    test::TempDir::WriteFile(device + "/MemoNotes.state", state);
+
+    Expect(Sync(), 0);
+    EXPECT_EQ(
+        Records(),
+        (std::map<std::string, int32_t>{
+            {"Anna", 0}, {"garden log", 0}, {"made on the PC", 0}, {"Trip\r\npack the tent", 0}}));
+    size_t notes = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(notes_)) ++notes;
+    EXPECT_EQ(notes, 4u);
+    EXPECT_NE(Log().find("Added 0, updated 0, deleted 0"), std::string::npos) << Log();
+}
+
+TEST_F(MemoConduitTest, ANoteTooLongForAMemoIsSkippedAndTheRestSync) {
+    Note("Big.txt", std::string(100000, 'x'));
+    Note("Small.txt", "fits");
+    Expect(Sync(), 0);
+    EXPECT_NE(Log().find("Skipped Big.txt: 100000 characters, and a memo holds at most 4096"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"fits", 0}}));
+    EXPECT_EQ(ReadNote("Big.txt").size(), 100000u);  // the note itself is left as it is
+}
+
+TEST_F(MemoConduitTest, FilesThatExistButCannotBeReadStopTheRunAndStayAsTheyAre) {
+    const std::string device = dir_ / "home/Memos/" + modUserName::CurrentUserName();
+    Note("Calls.txt", "Anna");
+    Expect(Sync(), 0);
+    const struct {
+        std::string path, bytes, named;
+    } cases[] = {
+        {dir_ / "home/Memos/MemoDB.pdb", std::string(100, '\x7F'), "MemoDB"},
+        {device + "/MemoNotes.state", "12 4\nno size here\n", "MemoNotes.state"},
+        {device + "/MemoDB.si.pdb", std::string(90, '\x01'), "MemoDB.si.pdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string good = test::TempDir::ReadFile(c.path);
+        test::TempDir::WriteFile(c.path, c.bytes);
+        RunResult run = Sync();
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(test::TempDir::ReadFile(c.path), c.bytes);
+        test::TempDir::WriteFile(c.path, good);
+    }
+    Expect(Sync(), 0);
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"Anna", 0}}));
+}
+
 }  // namespace
 }  // namespace brisvel
