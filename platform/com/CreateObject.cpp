@@ -76,6 +76,8 @@ ObjectPtr CreateObject(const std::string& className) {
                      DescribeFailure(ModuleError{e.Number(), e.Source(), e.Description()}));
         } catch (const std::exception& e) {
             Fail(className, std::string("the built-in class failed: ") + e.what());
+        } catch (...) {
+            Fail(className, "the built-in class failed with an exception that is not an error");
         }
         if (!object) Fail(className, "the built-in class created no object");
         return object;

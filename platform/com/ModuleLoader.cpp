@@ -33,7 +33,15 @@ bool LoadModule(const std::string& path, LoadedModule& module, std::string& mess
         message = "module " + path + " has no entry point " + kModuleEntryName;
         return false;
     }
-    const ModuleInfo* info = entry();
+    const ModuleInfo* info = nullptr;
+    try {
+        info = entry();
+    } catch (...) {
+        // The entry point is meant to throw nothing; one that does is a module not to be used.
+        message =
+            "module " + path + ": its entry point " + kModuleEntryName + " threw an exception";
+        return false;
+    }
     if (info == nullptr) {
         message = "module " + path + ": its entry point " + kModuleEntryName +
                   " gave no module information";
