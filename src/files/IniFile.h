@@ -1,13 +1,16 @@
 // INI files as the system's profile functions keep them: "[section]" headers, "key=value"
 // entries, ";" comments; section and key names compared without regard to case, values trimmed,
 // the first of duplicate sections and keys seen. Texts here are the file's own Windows-1252
-// bytes. A change rewrites only its own lines and reaches the disk through a new file renamed
-// over the old one.
+// bytes. A file is read whole under a shared lock; a change is made under an exclusive lock,
+// rewrites only its own lines and reaches the disk through AtomicFile.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brisvel {
@@ -17,21 +20,84 @@ using IniTable = std::vector<std::array<std::string, 2>>;
 
 namespace IniFile {
 
-// The value of a key (quotes around it removed); nothing when the file, section or key is absent
-// or the file cannot be read.
+// One reading of an INI file in memory. Every line is classified once and the first header of
+// each section name is found through a table, so a lookup costs the size of its section, not of
+// the file.
+class Document {
+  public:
+    Document() = default;
+    explicit Document(std::string_view bytes);
+
+    // The value of a key (quotes around it removed); nothing when the section or key is absent.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The entry lines of a section in file order, as "key=value" (or the bare text of a line
+    // without "="); comments and blank lines are left out.
+    std::vector<std::string> Section(std::string_view section) const;
+
+    // Sets a key, or removes it (every copy in the section) when value is nothing; true when
+    // the text changed. Names and values that would not read back raise error 5 (see WriteValue).
+    bool Set(std::string_view section, std::string_view key,
+             const std::optional<std::string>& value);
+    // Removes every section of the name with all its lines; true when there was one.
+    bool RemoveSection(std::string_view section);
+
+    // The whole text: untouched lines, comments and line endings byte for byte.
+    std::string Bytes() const;
+    size_t LineCount() const { return lines_.size(); }
+    // A line without its ending, as it stands in the file.
+    const std::string& LineText(size_t index) const { return lines_[index].text; }
+
+  private:
+    enum class Kind { Blank, Comment, Header, Entry };
+    struct Line {
+        std::string text;    // without its ending
+        std::string ending;  // "\r\n", "\n", "\r", or "" for a last line without one
+        Kind kind = Kind::Blank;
+        std::string name;   // section name or key, trimmed
+        std::string value;  // trimmed; empty for a line without "="
+        bool hasEquals = false;
+    };
+
+    static Line Classify(std::string text, std::string ending);
+    void Reindex();
+    size_t FindSection(std::string_view section) const;
+    size_t SectionEnd(size_t header) const { return sectionEnd_[header]; }
+    bool IsKey(size_t line, const std::string& folded) const;
+    std::string EndingOfNewLines() const;
+
+    std::vector<Line> lines_;
+    std::vector<std::string> folded_;  // the name of each header and entry, folded
+    std::vector<size_t> sectionEnd_;   // for a header: the line after its section's last line
+    std::unordered_map<std::string, size_t> firstHeader_;  // folded section name -> its header
+};
+
+// Reads the whole file under a shared lock, waiting a bounded time for a writer. Nothing when
+// the file does not exist; with createMissing such a file is made empty when its folder exists
+// (never the folder). Every other failure raises an error naming the file and the reason.
+std::optional<Document> Read(const std::string& path, bool createMissing = false);
+
+// One key as the profile functions give it to a caller: UTF-8 names and result, the value cut
+// to `limit` bytes of the file's code page and trimmed; `fallback` when the key is absent.
+std::string ProfileValue(const Document& document, const std::string& section,
+                         const std::string& key, const std::string& fallback, size_t limit);
+
+// Read, then Document::Value or Document::Section; nothing (or no lines) for a missing file.
 std::optional<std::string> ReadValue(const std::string& path, const std::string& section,
                                      const std::string& key);
-// The entry lines of a section in file order, as "key=value" (or the bare text of a line
-// without "="); comments and blank lines are left out.
 std::vector<std::string> ReadSection(const std::string& path, const std::string& section);
 
-// Sets a key, or removes it (every copy in the section) when value is nothing. Creates the file
-// and the section as needed, never the folder. Returns false when the file could not be written.
-// Names and values that would not read back (line breaks, "=" in a key, "]" in a section name, an
-// empty key) raise error 5.
+// Sets a key, or removes it (every copy in the section) when value is nothing, under an
+// exclusive lock held from the reading to the replace, so that writers at the same moment,
+// also of a file that does not exist yet, never lose one another's changes. Creates the file
+// and the section as needed, never the folder; removing from a missing file does nothing. A
+// path that is a symbolic link changes the file it points to. Names and values that would not
+// read back (line breaks, "=" in a key, "]" in a section name, an empty key) raise error 5;
+// a file that cannot be read, locked or written raises an error naming it. Returns whether the
+// file changed (false for a value it already held or a key it did not have).
 bool WriteValue(const std::string& path, const std::string& section, const std::string& key,
                 const std::optional<std::string>& value);
-// Removes every section of the name with all its lines.
+// Removes every section of the name with all its lines, as WriteValue changes a file; returns
+// whether there was one.
 bool DeleteSection(const std::string& path, const std::string& section);
 
 }  // namespace IniFile

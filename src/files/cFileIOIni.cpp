@@ -1,8 +1,10 @@
 // cFileIO INI members: texts converted to and from the ANSI code page around IniFile, with the
 // read limits of the profile functions (99 characters per value, a 32 767-character section).
+// Every failure reaches the caller as an Error whose source names the member.
 #include "brisvel/Error.h"
 #include "common/Text.h"
 #include "encoding/AnsiCodePage.h"
+#include "files/IniFile.h"
 #include "files/cFileIO.h"
 
 namespace brisvel {
@@ -23,50 +25,42 @@ constexpr size_t kSectionBuffer = 32767;  // a section: its lines, each ended by
 
 }  // namespace
 
+// A missing file is made empty (never its folder) and reads as empty. Unlike the profile
+// functions, a file that exists but cannot be read or locked in time is an error: it never reads
+// as if its keys were absent.
 void cFileIO::ReadINI(const std::string& Section, const std::string& ItemName, std::string& Value,
                       const std::string& Default) {
     try {
-        ValidateFile(FullFileName());  // a missing file is created empty; never its folder
-        std::optional<std::string> found = IniFile::ReadValue(
-            SystemPath(), AnsiCodePage::Encode(Section), AnsiCodePage::Encode(ItemName));
-        std::string bytes = found ? *found : TrimRight(AnsiCodePage::Encode(Default));
-        if (bytes.size() > kValueBuffer - 1) bytes.resize(kValueBuffer - 1);
-        Value = AnsiCodePage::Decode(Trim(bytes));
-    } catch (const Error& e) {
-        if (e.Number() != errFileNotFound) return;
-        Value = Default;
-        throw Error(errFileNotFound, "IniFile::ReadIni", FullFileName() + " not Found");
+        std::optional<IniFile::Document> document = IniFile::Read(SystemPath(), true);
+        Value = IniFile::ProfileValue(document ? *document : IniFile::Document(), Section, ItemName,
+                                      Default, kValueBuffer - 1);
     } catch (...) {
+        PassOn("IniFile::ReadIni");
     }
 }
 
 IniTable cFileIO::ReadINISection(const Variant& Section) {
+    std::vector<std::string> lines;
     try {
-        std::string text;
-        for (const std::string& line :
-             IniFile::ReadSection(SystemPath(), AnsiCodePage::Encode(Section.ToText())))
-            text += line + '\0';
-        // What does not fit the buffer is cut: the characters reported are its size less two.
-        if (text.size() + 1 > kSectionBuffer) text.resize(kSectionBuffer - 2);
-        std::vector<std::string> parts = Split(text, std::string_view("\0", 1));
-        if (!parts.empty() && parts.back().empty()) parts.pop_back();
-        IniTable table;
-        for (const std::string& part : parts) {
-            size_t eq = part.find('=');
-            if (eq == std::string::npos) return {};  // a line without "=": no table
-            size_t next = part.find('=', eq + 1);
-            std::string value =
-                part.substr(eq + 1, next == std::string::npos ? next : next - eq - 1);
-            table.push_back(
-                {AnsiCodePage::Decode(part.substr(0, eq)), AnsiCodePage::Decode(value)});
-        }
-        return table;
-    } catch (const Error& e) {
-        if (e.Number() == errFileNotFound)
-            throw Error(errFileNotFound, "IniFile::ReadIni", FullFileName() + " not Found");
+        lines = IniFile::ReadSection(SystemPath(), AnsiCodePage::Encode(Section.ToText()));
     } catch (...) {
+        PassOn("IniFile::ReadIni");
     }
-    return {};
+    std::string text;
+    for (const std::string& line : lines) text += line + '\0';
+    // What does not fit the buffer is cut: the characters reported are its size less two.
+    if (text.size() + 1 > kSectionBuffer) text.resize(kSectionBuffer - 2);
+    std::vector<std::string> parts = Split(text, std::string_view("\0", 1));
+    if (!parts.empty() && parts.back().empty()) parts.pop_back();
+    IniTable table;
+    for (const std::string& part : parts) {
+        size_t eq = part.find('=');
+        if (eq == std::string::npos) return {};  // a line without "=": no table
+        size_t next = part.find('=', eq + 1);
+        std::string value = part.substr(eq + 1, next == std::string::npos ? next : next - eq - 1);
+        table.push_back({AnsiCodePage::Decode(part.substr(0, eq)), AnsiCodePage::Decode(value)});
+    }
+    return table;
 }
 
 void cFileIO::WriteIni(const std::string& Section, const std::string& ItemName,

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
+#include "brisvel/FileLock.h"
 #include "files/cFileIO.h"
 #include "support/TempDir.h"
 
@@ -98,8 +103,78 @@ TEST_F(IniTest, MissingFileIsCreatedButNeverItsFolder) {
     ini.FullFileName(dir / "device/DeviceStore.ini");
     EXPECT_EQ(Read("Brisvel", "Sync", "0"), "0");
     EXPECT_TRUE(ini.ReadINISection("Brisvel").empty());
-    ini.WriteIni("Brisvel", "Sync", "x");  // lost: the folder does not exist
     EXPECT_FALSE(fs::exists(dir / "device"));
+}
+
+TEST_F(IniTest, FailuresAreErrorsNamingTheFile) {
+    fs::create_directory(dir / "folder.ini");
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<void(cFileIO&)> call;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"read a folder", dir / "folder.ini",
+         [](cFileIO& f) {
+             std::string v;
+             f.ReadINI("S", "k", v, "d");
+         },
+         "IniFile::ReadIni"},
+        {"read a folder's section", dir / "folder.ini", [](cFileIO& f) { f.ReadINISection("S"); },
+         "IniFile::ReadIni"},
+        {"write into a missing folder", dir / "device/DeviceStore.ini",
+         [](cFileIO& f) { f.WriteIni("Brisvel", "Sync", "x"); }, "IniFile::WriteIni"},
+        {"write over a folder", dir / "folder.ini", [](cFileIO& f) { f.WriteIni("S", "k", "v"); },
+         "IniFile::WriteIni"},
+    };
+    for (const Case& c : cases) {
+        ini.FullFileName(c.file);
+        try {
+            c.call(ini);
+            ADD_FAILURE() << c.what << " passed";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Source(), c.source) << c.what;
+            EXPECT_NE(e.Description().find(c.file), std::string::npos) << e.Description();
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "device"));
+}
+
+TEST_F(IniTest, WritersOfOneNewFileAtOnceLoseNothing) {
+    constexpr int kRounds = 20, kWriters = 6, kKeys = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string file = dir / ("new" + std::to_string(round) + ".ini");
+        std::atomic<int> ready{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([&, w] {
+                cFileIO mine;
+                mine.FullFileName(file);
+                for (++ready; ready < kWriters;) std::this_thread::yield();  // start together
+                for (int k = 0; k < kKeys; ++k)
+                    mine.WriteIni("S", "w" + std::to_string(w) + "k" + std::to_string(k), "v");
+            });
+        for (std::thread& t : writers) t.join();
+        ini.FullFileName(file);
+        EXPECT_EQ(ini.ReadINISection("S").size(), size_t{kWriters * kKeys}) << file;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().extension(), ".ini") << "left beside: " << entry.path();
+}
+
+TEST_F(IniTest, ReaderWaitsForTheWriterThenReadsTheNewFile) {
+    FileLock writer = FileLock::Open(path, FileLock::kExclusive, false);
+    ASSERT_TRUE(writer.Held());
+    const auto start = std::chrono::steady_clock::now();
+    std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        AtomicFile::Write(path, std::string_view("[MyApp]\r\nClassID=Changed\r\n"));
+        writer.Release();
+    });
+    EXPECT_EQ(Read("MyApp", "ClassID"), "Changed");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    finish.join();
 }
 
 TEST_F(IniTest, SectionsAsTablesOfKeyAndValue) {
