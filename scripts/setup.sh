@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev strace
           qt6-base-dev qt6-base-dev-tools libqt6gui6 fonts-dejavu-core)
 
 scripts/need-packages.sh "${packages[@]}"
