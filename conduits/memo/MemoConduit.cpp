@@ -65,6 +65,11 @@ class MemoConduit : public brisvel::ISyncNotify {
         // A cancelled run fails, so no sync time is recorded and the next run sees every change
         // that this one did not reach.
         if (!finished) brisvel::Raise(brisvel::errApplication, kSource, "Cancelled by the user");
+        // What was done is kept, but a run that could not read every note did not finish.
+        if (n.Unreadable > 0)
+            brisvel::Raise(brisvel::errApplication, kSource,
+                           std::to_string(n.Unreadable) + " note(s) could not be read, the first " +
+                               n.FirstUnreadable + "; the other notes are in step");
     }
 
     std::string GetConduitInfo(brisvel::eConduitType infoType) override {

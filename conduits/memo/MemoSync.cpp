@@ -107,6 +107,7 @@ bool MemoSync::ReadNote(const std::string& name, std::string& text) {
     } catch (const brisvel::Error& e) {
         sync_.UpdateLog("Skipped " + name + ": " + e.Description());
         ++counts_.Skipped;
+        if (counts_.Unreadable++ == 0) counts_.FirstUnreadable = name;
         return false;
     }
     size_t characters = brisvel::DecodeUtf8(text).size();

@@ -27,6 +27,9 @@ constexpr size_t kMaxMemoCharacters = 4096;
 
 struct SyncCounts {
     int Added = 0, Updated = 0, Deleted = 0, Conflicts = 0, Skipped = 0;
+    // The notes that could not be read (also counted in Skipped), the first of them by name.
+    int Unreadable = 0;
+    std::string FirstUnreadable;
 };
 
 class MemoSync {

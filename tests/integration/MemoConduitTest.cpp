@@ -257,6 +257,25 @@ TEST_F(MemoConduitTest, ANoteTooLongForAMemoIsSkippedAndTheRestSync) {
     EXPECT_EQ(ReadNote("Big.txt").size(), 100000u);  // the note itself is left as it is
 }
 
+// A note whose read fails (this link reads as an I/O error) is no record, and its record stays.
+TEST_F(MemoConduitTest, ANoteThatCannotBeReadFailsOnlyItselfAndTheRun) {
+    Note("Bad.txt", "first text");
+    Note("Good.txt", "good");
+    Expect(Sync(), 0);
+    fs::remove(notes_ + "/Bad.txt");
+    fs::create_symlink("/proc/self/mem", notes_ + "/Bad.txt");
+    Note("New.txt", "new");
+    RunResult run = Sync();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("1 note(s) could not be read, the first Bad.txt"), std::string::npos)
+        << run.err;
+    EXPECT_NE(Log().find("Skipped Bad.txt: Cannot read the note Bad.txt: Input/output error"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Records(),
+              (std::map<std::string, int32_t>{{"first text", 0}, {"good", 0}, {"new", 0}}));
+}
+
 TEST_F(MemoConduitTest, FilesThatExistButCannotBeReadStopTheRunAndStayAsTheyAre) {
     const std::string device = dir_ / "home/Memos/" + modUserName::CurrentUserName();
     Note("Calls.txt", "Anna");
