@@ -205,6 +205,7 @@ RunningProgram MemoHome::Start(const std::vector<std::string>& argv, const RunOp
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 1), dup2(err, 2);
         if (options.barrierFd >= 0) {
+            close(options.barrierWriteFd);
             char c;
             while (read(options.barrierFd, &c, 1) > 0) {
             }

@@ -27,7 +27,10 @@ struct RunResult {
 struct RunOptions {
     std::vector<std::string> env;  // extra "NAME=value" entries
     int timeoutSeconds = 60;
-    int barrierFd = -1;  // when set, the child waits for end of file on it before it starts
+    // A start barrier: the child closes barrierWriteFd and waits for end of file on barrierFd
+    // before it starts, so that programs started one by one begin together.
+    int barrierFd = -1;
+    int barrierWriteFd = -1;
 };
 
 // A started program; Wait collects it.
