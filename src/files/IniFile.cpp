@@ -260,11 +260,11 @@ std::optional<Document> Read(const std::string& path, bool createMissing) {
 }
 
 std::string ProfileValue(const Document& document, const std::string& section,
-                         const std::string& key, const std::string& fallback, size_t limit) {
+                         const std::string& key, const std::string& fallback) {
     std::optional<std::string> found =
         document.Value(AnsiCodePage::Encode(section), AnsiCodePage::Encode(key));
     std::string bytes = found ? *found : TrimRight(AnsiCodePage::Encode(fallback));
-    if (bytes.size() > limit) bytes.resize(limit);
+    if (bytes.size() > kProfileValueLimit) bytes.resize(kProfileValueLimit);
     return AnsiCodePage::Decode(Trim(bytes));
 }
 

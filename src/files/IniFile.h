@@ -76,10 +76,15 @@ class Document {
 // (never the folder). Every other failure raises an error naming the file and the reason.
 std::optional<Document> Read(const std::string& path, bool createMissing = false);
 
+// The most a value read through the profile functions holds: their buffer of 100 characters less
+// its terminating zero.
+inline constexpr size_t kProfileValueLimit = 99;
+
 // One key as the profile functions give it to a caller: UTF-8 names and result, the value cut
-// to `limit` bytes of the file's code page and trimmed; `fallback` when the key is absent.
+// to kProfileValueLimit bytes of the file's code page and trimmed; `fallback` when the key is
+// absent.
 std::string ProfileValue(const Document& document, const std::string& section,
-                         const std::string& key, const std::string& fallback, size_t limit);
+                         const std::string& key, const std::string& fallback);
 
 // Read, then Document::Value or Document::Section; nothing (or no lines) for a missing file.
 std::optional<std::string> ReadValue(const std::string& path, const std::string& section,

@@ -10,7 +10,6 @@
 namespace brisvel {
 namespace {
 
-constexpr size_t kValueBuffer = 100;      // one value: at most 99 characters arrive
 constexpr size_t kSectionBuffer = 32767;  // a section: its lines, each ended by a zero, and a zero
 
 [[noreturn]] void PassOn(const char* source) {
@@ -26,15 +25,16 @@ constexpr size_t kSectionBuffer = 32767;  // a section: its lines, each ended by
 }  // namespace
 
 // A missing file is made empty (never its folder) and reads as empty. Unlike the profile
-// functions, a file that exists but cannot be read or locked in time is an error: it never reads
-// as if its keys were absent.
+// functions, a file that exists but cannot be read or locked in time is an error (Value is then
+// Default): it never reads as if its keys were absent.
 void cFileIO::ReadINI(const std::string& Section, const std::string& ItemName, std::string& Value,
                       const std::string& Default) {
     try {
         std::optional<IniFile::Document> document = IniFile::Read(SystemPath(), true);
         Value = IniFile::ProfileValue(document ? *document : IniFile::Document(), Section, ItemName,
-                                      Default, kValueBuffer - 1);
+                                      Default);
     } catch (...) {
+        Value = Default;
         PassOn("IniFile::ReadIni");
     }
 }

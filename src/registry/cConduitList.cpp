@@ -1,13 +1,14 @@
-// Loading Brisvel.ini into the conduit list, and the lookups over it.
+// Loading Brisvel.ini into the conduit list, the conduits' own answers asked on first need, and
+// the lookups over them.
 #include "registry/cConduitList.h"
 
-#include <exception>
+#include <optional>
 
 #include "brisvel/Enums.h"
-#include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
 #include "common/Text.h"
-#include "files/cFileIO.h"
+#include "encoding/AnsiCodePage.h"
+#include "files/IniFile.h"
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
 #include "registry/SettingsStore.h"
@@ -16,13 +17,22 @@ namespace brisvel {
 namespace {
 
 constexpr const char* kProgramSection = "Brisvel";
+constexpr int32_t kMostConduits = INT16_MAX;  // indexes are signed 16-bit numbers
 
-// Asks one thing of a conduit; a failing query leaves its field empty.
+// Asks one thing of a conduit; a failing query, whatever it throws, leaves its field empty.
 std::string Ask(ISyncNotify& conduit, eConduitType what) {
     try {
         return conduit.GetConduitInfo(what);
-    } catch (const std::exception&) {
+    } catch (...) {
         return {};
+    }
+}
+
+std::shared_ptr<ISyncNotify> Create(const std::string& classId) {
+    try {
+        return std::dynamic_pointer_cast<ISyncNotify>(platform::CreateObject(classId));
+    } catch (...) {
+        return nullptr;
     }
 }
 
@@ -36,51 +46,49 @@ cConduitList::cConduitList() {
     LoadConduits();
 }
 
+// One reading of the file: the section names in order, and each one's ClassID from the same
+// text. No conduit is created here.
 void cConduitList::LoadConduits() {
     fileName_ = platform::BrisvelHome() + "/Brisvel.ini";
     conduits_.Clear();
     try {
-        ReadSectionNames();
-        for (ConduitRecord& record : conduits_) AskConduit(record);
-    } catch (const std::exception&) {
+        std::optional<IniFile::Document> ini = IniFile::Read(fileName_);
+        if (!ini) return;
+        for (size_t i = 0; i < ini->LineCount() && conduits_.Count() < kMostConduits; ++i) {
+            const std::string& line = ini->LineText(i);
+            if (line.empty() || line[0] != '[') continue;
+            size_t close = line.find(']', 1);
+            if (close == std::string::npos) continue;
+            std::string name = AnsiCodePage::Decode(line.substr(1, close - 1));
+            if (EqualsNoCase(name, "general") || EqualsNoCase(name, kProgramSection)) continue;
+            Entry entry;
+            entry.record.AppId = name;
+            entry.record.ClassId = IniFile::ProfileValue(*ini, name, "ClassID", "");
+            conduits_.Add(std::move(entry));
+        }
+    } catch (...) {
         // The loader reports nothing; what was read so far stays.
     }
 }
 
-void cConduitList::ReadSectionNames() {
-    cFileIO file;
-    if (!file.OpenFile(fileName_, "R")) return;
-    while (!file.IsEOF()) {
-        std::string line;
-        file.InputLine(line);
-        if (line.empty() || line[0] != '[') continue;
-        size_t close = line.find(']', 1);
-        if (close == std::string::npos) continue;
-        std::string name = line.substr(1, close - 1);
-        if (EqualsNoCase(name, "general") || EqualsNoCase(name, kProgramSection)) continue;
-        ConduitRecord record;
-        record.AppId = name;
-        conduits_.Add(record);
+const ConduitRecord& cConduitList::Asked(int16_t Index) const {
+    Entry& entry = conduits_.Item(Index);
+    if (!entry.asked && Index > 0) {
+        entry.asked = true;
+        AskConduit(entry.record);
     }
-    file.CloseFile();
+    return entry.record;
 }
 
-void cConduitList::AskConduit(ConduitRecord& record) {
-    std::string classId = SettingsStore::Read(fileName_, record.AppId, "ClassID", "");
-    if (classId.empty()) return;
-    std::shared_ptr<ISyncNotify> conduit;
-    try {
-        conduit = std::dynamic_pointer_cast<ISyncNotify>(platform::CreateObject(classId));
-    } catch (const std::exception&) {
-    }
+void cConduitList::AskConduit(ConduitRecord& record) const {
+    if (record.ClassId.empty()) return;
+    std::shared_ptr<ISyncNotify> conduit = Create(record.ClassId);
     if (!conduit) {
         record.ApplicationName = "No Longer Compatible";
-        record.ClassId = classId;
         return;
     }
     record.Author = Ask(*conduit, ctAuthor);
     record.ApplicationName = Ask(*conduit, ctApplicationName);
-    record.ClassId = classId;
     record.CreatorId = Ask(*conduit, ctCreatorID);
     record.AppPath = Ask(*conduit, ctAppPath);
     record.Version = Ask(*conduit, ctVersion);
@@ -89,17 +97,20 @@ void cConduitList::AskConduit(ConduitRecord& record) {
     if (!icon.empty() && !HasSeparator(icon))
         icon = platform::BrisvelHome() + "/" + record.AppId + "/" + icon;
     record.Icon = icon;
-}
+}  // the conduit is released here, without SynchronizeClose
 
 int16_t cConduitList::FindAppId(const std::string& sAppId) const {
-    for (int16_t i = 1; i <= Count(); ++i)
-        if (EqualsNoCase(Record(i).AppId, sAppId)) return i;
+    for (int32_t i = 1; i <= Count(); ++i)
+        if (EqualsNoCase(Record(static_cast<int16_t>(i)).AppId, sAppId))
+            return static_cast<int16_t>(i);
     return 0;
 }
 
+// Asks the conduits in order, only as far as the first that answers with the creator id.
 int16_t cConduitList::FindAppIdFromCreatorId(const std::string& sCreatorId) const {
-    for (int16_t i = 1; i <= Count(); ++i)
-        if (EqualsNoCase(Record(i).CreatorId, sCreatorId)) return i;
+    for (int32_t i = 1; i <= Count(); ++i)
+        if (EqualsNoCase(Asked(static_cast<int16_t>(i)).CreatorId, sCreatorId))
+            return static_cast<int16_t>(i);
     return 0;
 }
 
@@ -121,7 +132,7 @@ std::string cConduitList::CePath(int16_t Index) const {
 }
 
 std::string cConduitList::PCPath(int16_t Index) const {
-    const std::string& appPath = Record(Index).AppPath;
+    const std::string& appPath = Asked(Index).AppPath;
     return appPath.empty() ? ReadKey(Index, "PCPath", "") : appPath;
 }
 

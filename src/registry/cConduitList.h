@@ -1,6 +1,8 @@
-// cConduitList: the conduits registered in Brisvel.ini, read once when the list is made; each
-// conduit is created once to ask it about itself. Other keys are read from the file on every
-// request.
+// cConduitList: the conduits registered in Brisvel.ini, read once (one parse of the file, under a
+// shared lock) when the list is made. A conduit is created to ask it about itself only when a
+// caller first wants one of the fields it answers (author, name, creator id, folder, version,
+// icon), and then once; so a module that misbehaves harms only the runs that ask it. Other keys
+// are read from the file on every request.
 #pragma once
 
 #include <cstdint>
@@ -32,29 +34,35 @@ class cConduitList {
     int16_t Count() const { return static_cast<int16_t>(conduits_.Count()); }
     // Index 0 is the empty entry; an index outside 0..Count raises error 9.
     std::string AppId(int16_t Index) const { return Record(Index).AppId; }
-    std::string ApplicationName(int16_t Index) const { return Record(Index).ApplicationName; }
-    std::string Author(int16_t Index) const { return Record(Index).Author; }
+    std::string ApplicationName(int16_t Index) const { return Asked(Index).ApplicationName; }
+    std::string Author(int16_t Index) const { return Asked(Index).Author; }
     std::string ClassId(int16_t Index) const { return Record(Index).ClassId; }
-    std::string CreatorId(int16_t Index) const { return Record(Index).CreatorId; }
-    std::string Icon(int16_t Index) const { return Record(Index).Icon; }
+    std::string CreatorId(int16_t Index) const { return Asked(Index).CreatorId; }
+    std::string Icon(int16_t Index) const { return Asked(Index).Icon; }
     std::string PPCInstall(int16_t Index) const;
     std::string PalmInstall(int16_t Index) const;
     std::string CePath(int16_t Index) const;
     std::string PCPath(int16_t Index) const;
-    std::string Version(int16_t Index) const { return Record(Index).Version; }
+    std::string Version(int16_t Index) const { return Asked(Index).Version; }
     bool ShowLogMsg(int16_t Index) const;
     std::string GetSettings(const std::string& Key, const std::string& Default) const;
     void SaveSettings(const std::string& Key, const std::string& Value);
 
   private:
+    struct Entry {
+        ConduitRecord record;
+        bool asked = false;  // the conduit was asked (or could not be created)
+    };
+
     void LoadConduits();
-    void ReadSectionNames();
-    void AskConduit(ConduitRecord& record);
-    const ConduitRecord& Record(int16_t Index) const { return conduits_.Item(Index); }
+    void AskConduit(ConduitRecord& record) const;
+    const ConduitRecord& Record(int16_t Index) const { return conduits_.Item(Index).record; }
+    // The record with the conduit's own answers, asking it on the first call.
+    const ConduitRecord& Asked(int16_t Index) const;
     std::string ReadKey(int16_t Index, const std::string& key, const std::string& fallback) const;
 
     std::string fileName_;
-    OneBasedList<ConduitRecord> conduits_;
+    mutable OneBasedList<Entry> conduits_;
 };
 
 }  // namespace brisvel

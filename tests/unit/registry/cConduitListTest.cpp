@@ -1,6 +1,7 @@
 // The conduit list over a Brisvel.ini written by hand: sections, lookups, icons and keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -32,6 +33,17 @@ class AnsweringConduit : public ISyncNotify {
 
 class NotAConduit : public Object {};
 
+// A conduit that counts how often it is made and throws what no std::exception catches.
+class ThrowingConduit : public AnsweringConduit {
+  public:
+    static inline int made = 0;
+    ThrowingConduit() : AnsweringConduit({{ctApplicationName, "Thrower"}}) { ++made; }
+    std::string GetConduitInfo(eConduitType infoType) override {
+        if (infoType == ctAuthor) throw 42;
+        return AnsweringConduit::GetConduitInfo(infoType);
+    }
+};
+
 void RegisterAnswering(const std::string& name, std::map<eConduitType, std::string> answers) {
     platform::RegisterBuiltInClass(
         name, [answers] { return std::make_shared<AnsweringConduit>(answers); });
@@ -53,9 +65,15 @@ class ConduitListTest : public testing::Test {
         RegisterAnswering("Test.ResIcon", {{ctIcon, "RES:/opt/tool/conduit.so"}});
         platform::RegisterBuiltInClass("Test.Plain",
                                        [] { return std::make_shared<NotAConduit>(); });
+        platform::RegisterBuiltInClass("Test.Throwing",
+                                       [] { return std::make_shared<ThrowingConduit>(); });
+        platform::RegisterBuiltInClass("Test.ThrowsAtCreation",
+                                       []() -> std::shared_ptr<Object> { throw 7; });
+        ThrowingConduit::made = 0;
     }
     void TearDown() override {
-        for (const char* name : {"Test.Full", "Test.AbsIcon", "Test.ResIcon", "Test.Plain"})
+        for (const char* name : {"Test.Full", "Test.AbsIcon", "Test.ResIcon", "Test.Plain",
+                                 "Test.Throwing", "Test.ThrowsAtCreation"})
             platform::RegisterBuiltInClass(name, nullptr);
     }
     void WriteIni(const std::string& text) { test::TempDir::WriteFile(dir_ / "Brisvel.ini", text); }
@@ -149,6 +167,41 @@ TEST_F(ConduitListTest, ModuleRegisteredWithTheToolIsAsked) {
     EXPECT_EQ(list.Version(1), "1.0");
     EXPECT_EQ(list.Icon(1), "");
     EXPECT_EQ(list.FindAppIdFromCreatorId("btst"), 1);
+}
+
+TEST_F(ConduitListTest, ConduitsAreMadeOnlyWhenTheirAnswersAreWanted) {
+    WriteIni(
+        "[T]\r\nClassID=Test.Throwing\r\n[Boom]\r\nClassID=Test.ThrowsAtCreation\r\n"
+        "[Full]\r\nClassID=Test.Full\r\n");
+    cConduitList list;
+    EXPECT_EQ(list.FindAppId("full"), 3);
+    EXPECT_EQ(list.ClassId(1), "Test.Throwing");
+    EXPECT_EQ(ThrowingConduit::made, 0) << "loading and finding by id make no conduit";
+
+    EXPECT_EQ(list.Author(1), "");  // it threw an int: the field stays empty
+    EXPECT_EQ(list.ApplicationName(1), "Thrower");
+    EXPECT_EQ(list.Version(1), "");
+    EXPECT_EQ(ThrowingConduit::made, 1) << "asked once, answers kept";
+    EXPECT_EQ(list.ApplicationName(2), "No Longer Compatible");  // its creation threw an int
+    EXPECT_EQ(list.ClassId(2), "Test.ThrowsAtCreation");
+    EXPECT_EQ(list.FindAppIdFromCreatorId("abcd"), 3);
+    EXPECT_EQ(list.ApplicationName(0), "");
+}
+
+TEST_F(ConduitListTest, LargeFileLoadsInTimeLinearInItsSize) {
+    constexpr int kSections = 20000;
+    std::string text = "[Brisvel]\r\nPalmInputBufferSize=1\r\n";
+    for (int i = 1; i <= kSections; ++i)
+        text += "[App" + std::to_string(i) + "]\r\nClassID=Test.Throwing\r\nPCPath=/p/" +
+                std::to_string(i) + "\r\n";
+    WriteIni(text);
+    const auto start = std::chrono::steady_clock::now();
+    cConduitList list;
+    ASSERT_EQ(list.Count(), kSections);
+    EXPECT_EQ(list.FindAppId("APP20000"), kSections);
+    EXPECT_EQ(list.ClassId(kSections), "Test.Throwing");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(ThrowingConduit::made, 0);
 }
 
 }  // namespace
