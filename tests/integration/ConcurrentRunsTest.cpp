@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 
 #include "MemoHome.h"
 #include "files/IniFile.h"
@@ -73,6 +74,7 @@ class ConcurrentRunsTest : public testing::TestWithParam<int> {};
 
 TEST_P(ConcurrentRunsTest, OneRunAtATimeAndNothingLostOrDoubled) {
     const int runs = GetParam();
+    int finishedRuns = 0, refusedRuns = 0;
     for (int trial = 0; trial < Trials(); ++trial) {
         std::string when = std::to_string(runs) + " runs at once, trial " + std::to_string(trial);
         SCOPED_TRACE(when);
@@ -99,6 +101,8 @@ TEST_P(ConcurrentRunsTest, OneRunAtATimeAndNothingLostOrDoubled) {
                 << "a run that failed beside another one: " << r.Describe();
         }
         EXPECT_GE(finished, 1) << "no run finished";
+        finishedRuns += finished;
+        refusedRuns += runs - finished;
         EXPECT_EQ(results.back().status, 0) << "INI writer: " << results.back().Describe();
         for (int k = 1; k <= 20; ++k)
             EXPECT_TRUE(IniFile::ReadValue(ini, "Other", "key" + std::to_string(k)).has_value())
@@ -111,6 +115,8 @@ TEST_P(ConcurrentRunsTest, OneRunAtATimeAndNothingLostOrDoubled) {
         home.ExpectWhole(when);
         home.ExpectCleanRunsConverge(when);
     }
+    std::cout << Trials() << " trials: " << finishedRuns << " runs finished, " << refusedRuns
+              << " failed beside another run\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Memo, ConcurrentRunsTest, testing::Values(2, 4),

@@ -114,6 +114,11 @@ void MemoHome::WriteNote(const std::string& name, const std::string& text) {
     TempDir::WriteFile(NotesFolder() + "/" + name, text);
 }
 
+void MemoHome::AddNote(const std::string& name, const std::string& text) {
+    WriteNote(name, text);
+    expected_.insert(text);
+}
+
 void MemoHome::AddPcNotes(int count) {
     for (int i = 0; i < count; ++i) {
         char name[32];

@@ -71,6 +71,8 @@ class MemoHome {
     // note changed on both (the PC wins, the record's text goes to a conflict note).
     void MakeEditsOnBothSides();
     void WriteNote(const std::string& name, const std::string& text);
+    // A new note whose text the records must end up holding.
+    void AddNote(const std::string& name, const std::string& text);
     // Changes a record as a handheld does (empty `oldText` adds one).
     void DeviceChange(const std::string& oldText, const std::string& newText, int32_t flags);
 
