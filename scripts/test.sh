@@ -14,3 +14,5 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 scripts/fuzz.sh fuzz_pdb_open 5
 scripts/fuzz.sh fuzz_syncindex 5
 scripts/fuzz.sh fuzz_appforge 5
+scripts/fuzz.sh fuzz_ini 5
+scripts/fuzz.sh fuzz_registry 5
