@@ -105,6 +105,7 @@ TEST_P(FaultInjectionTest, FailedRunSaysSoAndACleanRunMakesTheDataWhole) {
     const Target target = Targets(variant)[static_cast<size_t>(targetIndex)];
     const std::string op = kOps[opIndex];
     std::vector<std::string> ops = DryRun(variant, target);
+    if (ops.empty()) GTEST_SKIP() << "cannot inject here: the preloaded fault library saw no call";
     long count = std::count(ops.begin(), ops.end(), op);
     if (count == 0) GTEST_SKIP() << "a clean run makes no " << op << " on the " << target.label;
     int fired = 0;
@@ -158,9 +159,11 @@ class PublishedFileTest : public testing::TestWithParam<std::tuple<Variant, int>
 TEST_P(PublishedFileTest, EveryRenameFollowsAnFsyncOfTheNewFile) {
     auto [variant, targetIndex] = GetParam();
     const Target target = Targets(variant)[static_cast<size_t>(targetIndex)];
+    std::vector<std::string> ops = DryRun(variant, target);
+    if (ops.empty()) GTEST_SKIP() << "cannot inject here: the preloaded fault library saw no call";
     bool synced = false;
     int renames = 0;
-    for (const std::string& op : DryRun(variant, target)) {
+    for (const std::string& op : ops) {
         if (op == "fsync") synced = true;
         if (op != "rename") continue;
         ++renames;
