@@ -84,6 +84,10 @@ class PDBDatabase : public Object {
     virtual Date ModifyDateTime() const = 0;
     // The database's sync index: the conduit's own keys mapped to unique ids.
     virtual std::shared_ptr<CSyncIndex> SyncIndex() = 0;
+    // Why the last OpenDatabase returned false: empty when the database does not exist (or the
+    // transport cannot tell), else a text naming the file and the reason it could not be read.
+    // A conduit creates a new database only when this is empty.
+    virtual std::string LastOpenError() const { return {}; }
 };
 
 using PDBDatabasePtr = std::shared_ptr<PDBDatabase>;

@@ -51,9 +51,6 @@ class PDBDatabasePC : public PDBDatabase {
     void RemoveDatabase(LeaveSyncIndex);
     void RemoveAll(LeaveSyncIndex);
 
-    // Why the last OpenDatabase returned false ("record 3: offset 0x1F4 beyond end of file
-    // (0x1A0)"); empty after one that succeeded.
-    const std::string& LastOpenError() const { return lastOpenError_; }
     // The header as read or last saved, and the record slots (1 to SlotCount).
     const pdbformat::Header& Header() const { return header_; }
     int32_t SlotCount() const { return slotCount_; }
@@ -107,6 +104,9 @@ class PDBDatabasePC : public PDBDatabase {
     Date CreateDateTime() const override;
     Date ModifyDateTime() const override;
     std::shared_ptr<CSyncIndex> SyncIndex() override;
+    // Why the last OpenDatabase returned false ("record 3: offset 0x1F4 beyond end of file
+    // (0x1A0)"); empty after one that succeeded and when the file does not exist.
+    std::string LastOpenError() const override { return lastOpenError_; }
 
   private:
     IPCFile& File() const;
