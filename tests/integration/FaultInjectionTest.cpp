@@ -96,6 +96,22 @@ std::vector<std::pair<long, std::string>> Faults(const std::string& op, long cou
     return faults;
 }
 
+// A killed run died of the kill; any other injected run fails, or (for a note) names the note
+// it skipped in the log.
+void ExpectFailureShown(const MemoHome& home, const Target& target, const RunResult& run,
+                        const std::string& action) {
+    if (action.rfind("KILL", 0) == 0) {
+        EXPECT_EQ(run.signal, SIGKILL) << run.Describe();
+        return;
+    }
+    if (run.status != 0) return;
+    std::string log = TempDir::ReadFile(home.Log());
+    std::string path = target.path(home);
+    bool named = target.note && log.find(path.substr(path.rfind('/') + 1)) != std::string::npos;
+    EXPECT_TRUE(named) << "the injected run reported success: " << run.Describe() << "\nlog:\n"
+                       << log;
+}
+
 using Param = std::tuple<Variant, int, int>;  // variant, target, operation
 
 class FaultInjectionTest : public testing::TestWithParam<Param> {};
@@ -122,15 +138,7 @@ TEST_P(FaultInjectionTest, FailedRunSaysSoAndACleanRunMakesTheDataWhole) {
             lines.end())
             continue;  // this run made fewer calls than the clean one
         ++fired;
-        if (action.rfind("KILL", 0) == 0) {
-            EXPECT_EQ(run.signal, SIGKILL) << run.Describe();
-        } else if (run.status == 0) {
-            std::string name = target.path(home).substr(home.NotesFolder().size() + 1);
-            std::string log = TempDir::ReadFile(home.Log());
-            EXPECT_TRUE(target.note && log.find(name) != std::string::npos)
-                << "the injected run reported success: " << run.Describe() << "\nlog:\n"
-                << log;
-        }
+        ExpectFailureShown(home, target, run, action);
         home.ExpectCleanRunsConverge(when);
     }
     EXPECT_GT(fired, 0) << "no fault was injected";
@@ -170,6 +178,35 @@ TEST_P(PublishedFileTest, EveryRenameFollowsAnFsyncOfTheNewFile) {
         EXPECT_TRUE(synced) << "rename #" << renames << " of the " << target.label
                             << " without an fsync of the new file before it";
         synced = false;
+    }
+}
+
+// The same faults at the system-call level (strace), which also reaches the calls that the C
+// library makes inside itself: the first open, read and rename of the database.
+TEST(SyscallFaultTest, DatabaseFaultsFailTheRunAndACleanRunMakesTheDataWhole) {
+    if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cannot inject here: strace is missing or may not trace";
+    const char* const injections[] = {"openat:error=EIO:when=1", "read:error=EIO:when=1",
+                                      "openat:error=EACCES:when=2",
+                                      "rename,renameat,renameat2:error=ENOSPC:when=1"};
+    const Target target = Targets(kFirstImport)[0];
+    for (const char* injection : injections) {
+        SCOPED_TRACE(injection);
+        MemoHome home;
+        Prepare(home, kFirstImport);
+        std::vector<std::string> argv = {"/usr/bin/strace",
+                                         "-f",
+                                         "-qq",
+                                         "-o",
+                                         "/dev/null",
+                                         "-P",
+                                         home.Database(),
+                                         "-e",
+                                         std::string("inject=") + injection};
+        for (const std::string& a : home.SyncArgs()) argv.push_back(a);
+        RunResult run = home.Run(argv);
+        ExpectFailureShown(home, target, run, "EIO");
+        home.ExpectCleanRunsConverge(injection);
     }
 }
 
