@@ -1,6 +1,10 @@
 // The sync driver: BeginSync turns an application id and a database type into one run of a
 // conduit; SyncFinish ends a successful run, SyncStop releases a run.
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -78,10 +82,36 @@ std::chrono::milliseconds RunWait() {
     return std::chrono::milliseconds(seconds * 1000);
 }
 
+// A conduit that ends the program itself (exit) in one of its calls must not leave the run
+// looking finished: the exit status becomes a failure.
+std::atomic<int> gInsideConduit{0};
+
+void FailAnUnfinishedRun() {
+    if (gInsideConduit == 0) return;
+    static const char text[] = "brisvel: the conduit ended the program during the sync run\n";
+    [[maybe_unused]] ssize_t written = ::write(2, text, sizeof text - 1);
+    ::_exit(1);
+}
+
+// Marks the driver's operations, which call into the conduit's module (the conduit list asks it
+// too), for as long as they last.
+class InsideConduit {
+  public:
+    InsideConduit() {
+        static const bool registered = std::atexit(FailAnUnfinishedRun) == 0;
+        (void)registered;
+        ++gInsideConduit;
+    }
+    ~InsideConduit() { --gInsideConduit; }
+    InsideConduit(const InsideConduit&) = delete;
+    InsideConduit& operator=(const InsideConduit&) = delete;
+};
+
 }  // namespace
 
 bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg) {
     using modMain::gConduitList;
+    InsideConduit inside;
     // A run needs a loaded window with a fresh SyncInfo (a window used before has let go of its).
     Load();
     if (!SyncInfo) {
@@ -259,6 +289,7 @@ bool frmStatus::SyncFinish() {
 }
 
 bool frmStatus::SyncFinish(std::string& sErrMsg) {
+    InsideConduit inside;
     IgnoreErrors([&] {
         if (conduit_) conduit_->SynchronizeClose();
     });
@@ -285,6 +316,7 @@ bool frmStatus::SyncFinish(std::string& sErrMsg) {
 }
 
 void frmStatus::SyncStop() {
+    InsideConduit inside;  // releasing the conduit runs its code
     IgnoreErrors([&] {
         conduit_.reset();
         // The run's objects go with SyncInfo; releasing the file system saves its databases.
