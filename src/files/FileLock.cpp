@@ -86,7 +86,9 @@ FileLock FileLock::Open(const std::string& path, Mode mode, bool create,
     const auto deadline = std::chrono::steady_clock::now() + wait;
     const int access = mode == kShared ? O_RDONLY : O_RDWR;
     for (;;) {
-        int fd = ::open(path.c_str(), access | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        // Not blocking, so that a FIFO in the file's place cannot hold the open up.
+        int fd =
+            ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0666);
         if (fd < 0) {
             if (errno == ENOENT && !create) return FileLock();
             RaiseSystem("cannot open", path, errno);
@@ -97,6 +99,9 @@ FileLock FileLock::Open(const std::string& path, Mode mode, bool create,
         struct stat st {};
         if (::fstat(fd, &st) != 0) RaiseSystem("cannot read the state of", path, errno);
         if (S_ISDIR(st.st_mode)) RaiseSystem("cannot open", path, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            Raise(kErrPathAccess, kSource, path + " is not a plain file; it is not opened");
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         LockDescriptor(fd, mode, path, std::max(left, std::chrono::milliseconds(0)));

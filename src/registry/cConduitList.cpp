@@ -51,6 +51,7 @@ cConduitList::cConduitList() {
 void cConduitList::LoadConduits() {
     fileName_ = platform::BrisvelHome() + "/Brisvel.ini";
     conduits_.Clear();
+    loadError_.clear();
     try {
         std::optional<IniFile::Document> ini = IniFile::Read(fileName_);
         if (!ini) return;
@@ -66,8 +67,12 @@ void cConduitList::LoadConduits() {
             entry.record.ClassId = IniFile::ProfileValue(*ini, name, "ClassID", "");
             conduits_.Add(std::move(entry));
         }
+    } catch (const std::exception& e) {
+        // The loader raises nothing; what was read so far stays, and why it stopped is kept so
+        // that a run can tell an unreadable file from a conduit that is not in it.
+        loadError_ = e.what();
     } catch (...) {
-        // The loader reports nothing; what was read so far stays.
+        loadError_ = "the file could not be read";
     }
 }
 

@@ -29,6 +29,9 @@ class cConduitList {
     cConduitList();
 
     const std::string& FileName() const { return fileName_; }
+    // Why the last load stopped before the end of Brisvel.ini (it exists but could not be read);
+    // empty after a whole load or when the file does not exist.
+    const std::string& LoadError() const { return loadError_; }
     int16_t FindAppId(const std::string& sAppId) const;
     int16_t FindAppIdFromCreatorId(const std::string& sCreatorId) const;
     int16_t Count() const { return static_cast<int16_t>(conduits_.Count()); }
@@ -62,6 +65,7 @@ class cConduitList {
     std::string ReadKey(int16_t Index, const std::string& key, const std::string& fallback) const;
 
     std::string fileName_;
+    std::string loadError_;
     mutable OneBasedList<Entry> conduits_;
 };
 

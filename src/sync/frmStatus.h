@@ -97,7 +97,7 @@ class frmStatus : public ui::Form {
 
     // Steps of BeginSync (frmStatus_Sync.cpp): the caption, author, version and icon of the
     // conduit; the device and file system of the run's transport.
-    void DressWindow(const std::string& icon);
+    void DressWindow(const std::string& icon, const std::string& className);
     bool PrepareTransport(const std::string& pcFolder, std::string& beginLine,
                           std::string& sErrMsg);
     // Takes the lock that keeps two runs of one conduit and device apart, for the whole run.
@@ -116,6 +116,7 @@ class frmStatus : public ui::Form {
     std::shared_ptr<CDeviceHost> device_;
     eDatabaseForType databaseFor_ = dftWindows;
     std::string creatorId_;
+    std::string dressingFailure_;  // why the conduit did not answer, for the log
     std::unique_ptr<FileLock> runLock_;
 };
 

@@ -130,6 +130,10 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     if (!gConduitList()) gConduitList() = std::make_shared<cConduitList>();
     cConduitList& list = *gConduitList();
     int16_t index = list.FindAppId(sApplicationID);
+    if (index == 0 && !list.LoadError().empty()) {
+        sErrMsg = "Brisvel.ini cannot be read: " + list.LoadError();
+        return false;
+    }
     if (index == 0) {
         sErrMsg = "This Application '" + sApplicationID + "' is not registered with Brisvel.";
         return false;
@@ -160,7 +164,8 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
             "Active DLL/EXE missing ISyncNotify Implementation." + std::string(kCrLf) + className;
         return false;
     }
-    DressWindow(list.Icon(index));
+    dressingFailure_.clear();
+    DressWindow(list.Icon(index), className);
     std::string pcFolder = list.PCPath(index);
     // The application id comes from outside: it stays one folder below the home.
     if (pcFolder.empty())
@@ -177,6 +182,7 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
         log.AppId(sApplicationID);
         log.ShowLog(list.ShowLogMsg(index));
         log.UpdateLog(beginLine, true);
+        if (!dressingFailure_.empty()) log.UpdateLog(dressingFailure_, true);
     });
     device_->AppId(sApplicationID);
     device_->AppFolder(pcFolder);
@@ -196,12 +202,15 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     return true;
 }
 
-void frmStatus::DressWindow(const std::string& icon) {
-    // A conduit that fails to answer leaves that line as it is.
+void frmStatus::DressWindow(const std::string& icon, const std::string& className) {
+    // A conduit that fails to answer leaves that line as it is; the first failure is logged
+    // once the log knows its file.
     auto ask = [&](eConduitType what) {
         try {
             return conduit_->GetConduitInfo(what);
         } catch (...) {
+            if (dressingFailure_.empty())
+                dressingFailure_ = "Conduit information not given: " + ConduitErrorText(className);
             return std::string();
         }
     };

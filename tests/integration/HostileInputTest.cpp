@@ -76,11 +76,14 @@ TEST(HostileInputTest, LinksPlantedAtTemporaryNamesChangeNothingOutside) {
 struct Misbehaviour {
     const char* name;  // <Where><What> of the fixture module
     bool throws;
+    // A conduit that cannot answer a question about itself is shown without that answer; its
+    // run goes on (and here succeeds), and the failure is logged with the conduit's name.
+    bool runGoesOn = false;
 };
 const Misbehaviour kMisbehaviours[] = {
-    {"EntryThrow", true}, {"EntrySegv", false}, {"EntryExit", false},
-    {"InfoThrow", true},  {"InfoSegv", false},  {"InfoExit", false},
-    {"BeginThrow", true}, {"BeginSegv", false}, {"BeginExit", false}};
+    {"EntryThrow", true},      {"EntrySegv", false}, {"EntryExit", false},
+    {"InfoThrow", true, true}, {"InfoSegv", false},  {"InfoExit", false},
+    {"BeginThrow", true},      {"BeginSegv", false}, {"BeginExit", false}};
 
 std::string FixtureModule(const std::string& name) {
     return std::string(BRISVEL_FIXTURE_DIR) + "/libbrisvel_fixture_Misbehaving" + name + ".so";
@@ -107,8 +110,20 @@ TEST(HostileInputTest, MisbehavingModulesStopOnlyTheirOwnRuns) {
         SCOPED_TRACE(m.name);
         std::string appId = std::string("Bad") + m.name;
         RunResult bad = home.Run({BRISVEL_PROGRAM, "-AppId", appId, "-Database", "4"}, armed);
-        EXPECT_FALSE(bad.signal == 0 && bad.status == 0) << "its own run: " << bad.Describe();
-        if (m.throws) {
+        if (m.runGoesOn) {
+            EXPECT_EQ(bad.status, 0) << bad.Describe();
+            const std::string device = fs::path(home.DeviceFolder()).filename().string();
+            const std::string log =
+                TempDir::ReadFile(home.Home() + "/" + appId + "/" + device + "/" + appId + ".log");
+            EXPECT_NE(log.find("Conduit information not given: Conduit Error: 1001 "
+                               "(BrisvelTest.Misbehaving" +
+                               std::string(m.name) + ")"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_FALSE(bad.signal == 0 && bad.status == 0) << "its own run: " << bad.Describe();
+        }
+        if (m.throws && !m.runGoesOn) {
             EXPECT_EQ(bad.signal, 0) << "a thrown exception ends the program: " << bad.Describe();
             EXPECT_TRUE(bad.err.find(appId) != std::string::npos ||
                         bad.err.find(std::string("BrisvelTest.Misbehaving") + m.name) !=

@@ -102,6 +102,11 @@ TEST(FileLockTest, ReadersShareAWriterWaitsThenFailsNamingTheFile) {
     EXPECT_TRUE(FileLock::Open(dir / "Brisvel.ini", FileLock::kExclusive, false, 5s).Held());
     release.join();
     EXPECT_FALSE(FileLock::Open(dir / "missing.ini", FileLock::kShared, false).Held());
+    // Something else in a file's place is an error at once, never a wait.
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.ini");
+    for (const char* name : {"fifo.ini", "folder.ini"})
+        EXPECT_THROW(FileLock::Open(dir / name, FileLock::kShared, false), Error) << name;
 }
 
 TEST(FileLockTest, AWaiterLocksTheFileRenamedOverThePath) {

@@ -282,6 +282,15 @@ TEST_F(SyncDriverTest, WhateverAConduitThrowsIsReportedWithItsName) {
     }
 }
 
+TEST_F(SyncDriverTest, ABrisvelIniThatCannotBeReadIsNotTakenForAnEmptyOne) {
+    std::filesystem::remove(dir_ / "Brisvel.ini");
+    std::filesystem::create_directory(dir_ / "Brisvel.ini");
+    modMain::gConduitList() = std::make_shared<cConduitList>();
+    EXPECT_FALSE(Begin("MyApp"));
+    EXPECT_EQ(error_.rfind("Brisvel.ini cannot be read: ", 0), 0u) << error_;
+    EXPECT_NE(error_.find(dir_ / "Brisvel.ini"), std::string::npos) << error_;
+}
+
 TEST_F(SyncDriverTest, AnApplicationIdNeverLeavesTheHome) {
     WriteIni("[..]\r\nClassID=Test.Script\r\n[a/../../b]\r\nClassID=Test.Script\r\n");
     for (const char* id : {"..", "a/../../b"}) {
