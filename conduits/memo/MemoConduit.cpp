@@ -8,6 +8,7 @@
 
 #include "MemoSync.h"
 #include "NoteFolder.h"
+#include "brisvel/AtomicFile.h"
 #include "brisvel/CConduitInfo.h"
 #include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
@@ -48,7 +49,11 @@ class MemoConduit : public brisvel::ISyncNotify {
         NoteFolder notes(oSync->ConduitInfo()->AppFolder() + "/notes");
         // The state lies beside the device's settings file, in the device's folder.
         std::string deviceStore = oSync->Device()->StoreFileName();
-        NoteState state(deviceStore.substr(0, deviceStore.rfind('/')) + "/MemoNotes.state");
+        const std::string deviceFolder = deviceStore.substr(0, deviceStore.rfind('/'));
+        NoteState state(deviceFolder + "/MemoNotes.state");
+        // What writes cut short by a crash left behind.
+        brisvel::AtomicFile::RemoveLeftoversIn(notes.Folder());
+        brisvel::AtomicFile::RemoveLeftoversIn(deviceFolder);
         brisvel::PDBDatabasePtr database = OpenMemoDatabase(*oSync->FileSystem());
         MemoSync sync(*oSync, *database, notes, state);
         bool finished = sync.Run();

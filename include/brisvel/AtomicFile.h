@@ -43,6 +43,8 @@ void SyncFolderOf(const std::string& path);
 // Removes temporary files left beside `path` by writes that were cut short (a crash), older
 // than a minute, so that a write in progress in another process is left alone.
 void RemoveLeftovers(const std::string& path);
+// The same for every file of a folder.
+void RemoveLeftoversIn(const std::string& folder);
 
 }  // namespace AtomicFile
 }  // namespace brisvel

@@ -162,17 +162,19 @@ void Write(const std::string& path, std::string_view bytes, const AtomicWriteOpt
           options);
 }
 
-void RemoveLeftovers(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    const std::string prefix = "." + NameOf(path) + ".";
+namespace {
+
+// Removes, in `folder`, the temporary files CreateTemporary made (".<name>.<ten characters>.tmp")
+// whose name starts with `prefix` and that are older than a minute.
+void RemoveMatching(const std::string& folder, const std::string& prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     const time_t now = std::time(nullptr);
+    const size_t suffix = std::strlen(kTempSuffix) + 10;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        // Exactly the names CreateTemporary makes: prefix, ten characters, the suffix.
-        if (name.size() != prefix.size() + 10 + std::strlen(kTempSuffix) ||
-            name.compare(0, prefix.size(), prefix) != 0 ||
+        if (name.size() < prefix.size() + suffix + 1 ||
+            name.compare(0, prefix.size(), prefix) != 0 || name[name.size() - suffix - 1] != '.' ||
             name.compare(name.size() - 4, 4, kTempSuffix) != 0)
             continue;
         struct stat st {};
@@ -181,6 +183,16 @@ void RemoveLeftovers(const std::string& path) {
             ::unlink(full.c_str());
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+void RemoveLeftovers(const std::string& path) {
+    RemoveMatching(FolderOf(path), "." + NameOf(path) + ".");
+}
+
+void RemoveLeftoversIn(const std::string& folder) {
+    RemoveMatching(folder, ".");
 }
 
 }  // namespace brisvel::AtomicFile

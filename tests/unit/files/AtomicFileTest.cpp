@@ -77,6 +77,15 @@ TEST(AtomicFileTest, LeftoversOfACrashAreRemovedOthersStay) {
     AtomicFile::RemoveLeftovers(dir / "a.ini");
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_TRUE(fs::exists(dir / ".a.ini.notours"));
+    // A whole folder: every leftover of a write goes, a fresh one (a write going on) stays.
+    ::close(AtomicFile::CreateTemporary(dir / "b.txt", temp));
+    fs::last_write_time(temp, old);
+    std::string fresh;
+    ::close(AtomicFile::CreateTemporary(dir / "c.txt", fresh));
+    AtomicFile::RemoveLeftoversIn(dir.Path());
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(dir / ".a.ini.notours"));
 }
 
 TEST(FileLockTest, ReadersShareAWriterWaitsThenFailsNamingTheFile) {
