@@ -151,16 +151,32 @@ bool cFileIO::OpenFile(const std::string& stFileName, const std::string& sReadWr
             truncate = writable = true;
             readable = false;
         }
-        int fd = ::open(SystemPath().c_str(), flags | O_CLOEXEC, 0666);
-        if (fd < 0) return false;
-        struct stat st {};
-        // Opened without sharing: a second open anywhere fails until this one closes. Files of
-        // 2 GiB and more lie outside the 32-bit positions and are never opened for writing, so
-        // that the cut at close cannot shorten them.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            (writable && st.st_size > INT32_MAX)) {
+        const std::string path = SystemPath();
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd < 0) return OpenFailed(errno, "cannot open " + shownPath);
+        // A conflicting open elsewhere is waited for a bounded time: readers share the file,
+        // a writer holds it alone.
+        try {
+            FileLock::LockDescriptor(fd, writable ? FileLock::kExclusive : FileLock::kShared, path,
+                                     lockWait_);
+        } catch (const Error& e) {
             ::close(fd);
+            lastErrno_ = e.Number() == FileLock::kErrLocked ? EWOULDBLOCK : EIO;
+            failure_ = e.Description();  // names the file and says who holds it
             return false;
+        }
+        // Files of 2 GiB and more lie outside the 32-bit positions and are never opened for
+        // writing, so that the cut at close cannot shorten them.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return OpenFailed(err, "cannot read the state of " + shownPath);
+        }
+        if (!S_ISREG(st.st_mode) || (writable && st.st_size > INT32_MAX)) {
+            ::close(fd);
+            return OpenFailed(S_ISDIR(st.st_mode) ? EISDIR : (S_ISREG(st.st_mode) ? EFBIG : EINVAL),
+                              "cannot open " + shownPath);
         }
         fd_ = fd;
         opened = true;
@@ -191,6 +207,17 @@ bool cFileIO::OpenFile(const std::string& stFileName, const std::string& sReadWr
     return opened;
 }
 
+bool cFileIO::OpenFailed(int err, const std::string& what) {
+    Failed(err, what);
+    openFoundNoFile_ = err == ENOENT;
+    return false;
+}
+
+void cFileIO::Failed(int err, const std::string& what) {
+    lastErrno_ = err;
+    failure_ = what + ": " + std::strerror(err);
+}
+
 void cFileIO::CloseFile() {
     if (!IsOpen()) return;
     ClearError();
@@ -201,11 +228,17 @@ void cFileIO::CloseFile() {
             struct stat st {};
             off_t end = cursor_ < 0 ? 0 : cursor_;
             if (::fstat(fd_, &st) == 0 && st.st_size != end) {
-                if (::ftruncate(fd_, end) != 0) throw SystemError(kDeviceIoError, errno);
+                if (::ftruncate(fd_, end) != 0) {
+                    Failed(errno, "cannot cut " + FullFileName());
+                    throw SystemError(kDeviceIoError, lastErrno_);
+                }
                 written_ = true;
             }
         }
-        if (writable_ && written_ && ::fsync(fd_) != 0) throw SystemError(kDeviceIoError, errno);
+        if (writable_ && written_ && ::fsync(fd_) != 0) {
+            Failed(errno, "cannot flush " + FullFileName());
+            throw SystemError(kDeviceIoError, lastErrno_);
+        }
     } catch (const Error& e) {
         errorNo_ = e.Number();
         errorMsg_ = "modMain.CloseFile():" + e.Description();
@@ -267,7 +300,12 @@ void cFileIO::ReadByteArray(std::vector<uint8_t>& ByteArray, int32_t iOffSet,
             ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
                                 static_cast<off_t>(position) + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // a failed read is not an error: the cursor shows what came
+            // A failed read is not recorded as an error (the cursor shows what came); the checked
+            // view tells it.
+            if (n < 0)
+                Failed(errno, "cannot read " + FullFileName() + " at " +
+                                  std::to_string(int64_t{position} + static_cast<int64_t>(done)));
+            if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
         bytes.resize(done);
@@ -291,8 +329,10 @@ void cFileIO::ReadByteArray(std::vector<uint8_t>& ByteArray, int32_t iOffSet,
 }
 
 void cFileIO::WriteRaw(int32_t position, const std::vector<uint8_t>& bytes) {
-    if (static_cast<int64_t>(position) + static_cast<int64_t>(bytes.size()) > INT32_MAX)
+    if (static_cast<int64_t>(position) + static_cast<int64_t>(bytes.size()) > INT32_MAX) {
+        Failed(EFBIG, "cannot write " + FullFileName() + " beyond 2 GiB");
         Raise(errOverflow, "cFileIO");  // beyond the 32-bit positions of the file model
+    }
     size_t done = 0;
     int err = 0;
     while (done < bytes.size()) {
@@ -313,7 +353,11 @@ void cFileIO::WriteRaw(int32_t position, const std::vector<uint8_t>& bytes) {
     cursor_ = position + static_cast<int32_t>(done);
     // The cursor tells how far the write got; a short write is also recorded, so that a full
     // disk is not taken for success.
-    if (err != 0) throw SystemError(err == ENOSPC || err == EDQUOT ? 61 : kDeviceIoError, err);
+    if (err != 0) {
+        Failed(err, "cannot write " + FullFileName() + " at " +
+                        std::to_string(int64_t{position} + static_cast<int64_t>(done)));
+        throw SystemError(err == ENOSPC || err == EDQUOT ? 61 : kDeviceIoError, err);
+    }
 }
 
 void cFileIO::WriteByteArray(const std::vector<uint8_t>& ByteArray, int32_t iOffSet,

@@ -1,19 +1,24 @@
 // cFileIO: a local file as an IPCFile (folder and name, open modes, byte cursor, positioned
 // transfers, file dates), plus text lines in the ANSI code page, temporary files, the trash and
-// INI access. Errors of the transfer members are recorded, not thrown (ReadErrorHandler).
+// INI access. Errors of the transfer members are recorded, not thrown (ReadErrorHandler); the
+// checked view (CheckedFile) tells the errno and the failure of the last operation beside that.
+// A file opened to read holds a shared lock, one opened to write an exclusive one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "brisvel/FileLock.h"
 #include "brisvel/IPCFile.h"
 #include "brisvel/Variant.h"
+#include "files/CheckedFile.h"
 #include "files/IniFile.h"
 
 namespace brisvel {
 
-class cFileIO : public IPCFile, public Object {
+class cFileIO : public IPCFile, public CheckedFile, public Object {
   public:
     cFileIO() = default;
     ~cFileIO() override;
@@ -87,6 +92,15 @@ class cFileIO : public IPCFile, public Object {
     // stOutput and CR LF at the cursor.
     void PrintLine(const std::string& stOutput);
 
+    // ---- CheckedFile
+    int LastErrno() const override { return lastErrno_; }
+    std::string LastFailure() const override { return failure_; }
+    bool LastOpenFoundNoFile() const override { return openFoundNoFile_; }
+    void ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) override;
+
+    // How long OpenFile waits for a lock another process holds before it fails.
+    void LockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
     // The full path of the last file made by SetTempFileInfo.
     const std::string& TempFileName() const { return tempFileName_; }
 
@@ -110,7 +124,13 @@ class cFileIO : public IPCFile, public Object {
     void ClearError() {
         errorNo_ = 0;
         errorMsg_.clear();
+        lastErrno_ = 0;
+        failure_.clear();
+        openFoundNoFile_ = false;
     }
+    // The checked view's record of a failed system call.
+    void Failed(int err, const std::string& what);
+    bool OpenFailed(int err, const std::string& what);
     void RecordError(const std::string& prefix);
     void WriteRaw(int32_t position, const std::vector<uint8_t>& bytes);
 
@@ -127,6 +147,10 @@ class cFileIO : public IPCFile, public Object {
     Date created_, accessed_, modified_;
     int32_t errorNo_ = 0;
     std::string errorMsg_;
+    int lastErrno_ = 0;
+    std::string failure_;
+    bool openFoundNoFile_ = false;
+    std::chrono::milliseconds lockWait_ = FileLock::kDefaultWait;
 };
 
 }  // namespace brisvel

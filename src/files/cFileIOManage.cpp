@@ -1,4 +1,5 @@
-// cFileIO members that work on whole files: temporary files, move, copy, rename and the trash.
+// cFileIO members that work on whole files: temporary files, move, copy, rename, the trash and the
+// atomic replacement of the content.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,10 +8,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "brisvel/AtomicFile.h"
+#include "brisvel/Error.h"
 #include "common/Text.h"
+#include "files/FileTimes.h"
 #include "files/Trash.h"
 #include "files/cFileIO.h"
 #include "platform/paths/Paths.h"
@@ -176,6 +181,35 @@ bool cFileIO::RenameFile(const std::string& newName) {
     } catch (...) {
         return false;
     }
+}
+
+// The content through AtomicFile; the creation time goes into the new file's attribute once it
+// is in place, and is flushed with it.
+void cFileIO::ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) {
+    ClearError();
+    if (IsOpen()) Raise(errApplication, "cFileIO", FullFileName() + " is open; it is not replaced");
+    const std::string path = SystemPath();
+    try {
+        AtomicWriteOptions options;
+        if (modified.Value() != 0.0) options.ModifiedNs = modified.ToUnixLocal() * 1000000000;
+        AtomicFile::RemoveLeftovers(path);
+        AtomicFile::Write(path, std::span<const uint8_t>(bytes), options);
+        const std::string target = AtomicFile::ResolveTarget(path);
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) throw Error(57, "cFileIO", "cannot open " + target + ": " + strerror(errno));
+        WriteFileTimes(fd, FileTimes{created, Date(), Date()});
+        const int synced = ::fsync(fd);
+        const int err = errno;
+        ::close(fd);
+        if (synced != 0)
+            throw Error(57, "cFileIO", "cannot flush " + target + ": " + strerror(err));
+    } catch (const Error& e) {
+        lastErrno_ = e.Number() == 61 ? ENOSPC : e.Number() == 70 ? EACCES : EIO;
+        failure_ = e.Description();
+        throw;
+    }
+    created_ = created;
+    modified_ = modified;
 }
 
 void cFileIO::Recycle(int32_t Action, bool /*Confirm*/) {

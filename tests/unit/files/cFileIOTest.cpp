@@ -1,5 +1,6 @@
 // cFileIO over real files in a temporary folder: names, modes, the cut at close, clamped reads,
-// the UTF-16 mark, lines, temporary files, the exclusive open, the trash and the dates.
+// the UTF-16 mark, lines, temporary files, the shared and exclusive opens, the checked view, the
+// trash and the dates.
 #include "files/cFileIO.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "brisvel/Error.h"
 #include "platform/paths/Paths.h"
 #include "support/TempDir.h"
 
@@ -300,30 +303,109 @@ TEST_F(FileIOTest, TempFilesAreMadeInTempFromThePrefix) {
     EXPECT_TRUE(fs::is_regular_file(file.TempFileName()));  // the empty file stays in TEMP
 }
 
-TEST_F(FileIOTest, OpenIsExclusiveInThisAndOtherProcesses) {
+TEST_F(FileIOTest, ReadersShareAndAWriterHoldsTheFileAlone) {
     std::string path = Make("x", "data");
-    cFileIO other;
+    cFileIO reader, writer;
+    writer.LockWait(std::chrono::milliseconds(50));
     ASSERT_TRUE(file.OpenFile(path, "R"));
-    EXPECT_FALSE(other.OpenFile(path, "R"));
+    EXPECT_TRUE(reader.OpenFile(path, "R")) << reader.LastFailure();
     pid_t child = fork();
     if (child == 0) {
         cFileIO inChild;
-        _exit(inChild.OpenFile(path, "R") ? 1 : 0);
+        _exit(inChild.OpenFile(path, "R") ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened it";
-    // Nor is it deleted, renamed, moved or recycled from under its holder.
-    other.FullFileName(path);
-    other.DeleteFile();
-    EXPECT_FALSE(other.RenameFile("y"));
-    EXPECT_FALSE(other.MoveFile(dir / "elsewhere"));
-    other.Recycle(0, false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another reader was refused";
+
+    // A writer waits its bounded time for the readers, then fails as "held", not as "missing".
+    EXPECT_FALSE(writer.OpenFile(path, "RW"));
+    EXPECT_EQ(writer.LastErrno(), EWOULDBLOCK);
+    EXPECT_FALSE(writer.LastOpenFoundNoFile());
+    EXPECT_NE(writer.LastFailure().find(path), std::string::npos) << writer.LastFailure();
+    // Nor is the file deleted, renamed, moved or recycled from under its holders.
+    writer.DeleteFile();
+    EXPECT_FALSE(writer.RenameFile("y"));
+    EXPECT_FALSE(writer.MoveFile(dir / "elsewhere"));
+    writer.Recycle(0, false);
     EXPECT_TRUE(fs::exists(path));
+
+    // A reader held off by a writer gets the file once the writer closes within the wait.
     file.CloseFile();
-    EXPECT_TRUE(other.OpenFile(path, "R"));
-    other.DeleteFile();
-    EXPECT_FALSE(fs::exists(path));
+    reader.CloseFile();
+    ASSERT_TRUE(writer.OpenFile(path, "RW"));
+    reader.LockWait(std::chrono::milliseconds(50));
+    EXPECT_FALSE(reader.OpenFile(path, "R"));
+    EXPECT_EQ(reader.LastErrno(), EWOULDBLOCK);
+    std::thread release([&] {
+        usleep(100 * 1000);
+        writer.SetCursorPos(4);
+        writer.CloseFile();
+    });
+    reader.LockWait(std::chrono::milliseconds(5000));
+    EXPECT_TRUE(reader.OpenFile(path, "R")) << reader.LastFailure();
+    release.join();
+    EXPECT_EQ(reader.LastErrno(), 0);
+}
+
+// What a failed open was: only a file that is not there counts as missing.
+TEST_F(FileIOTest, AFailedOpenTellsMissingFromUnreadable) {
+    fs::create_directory(dir / "folder");
+    Make("locked", "x");
+    fs::permissions(dir / "locked", fs::perms::none);
+    struct Case {
+        std::string path, mode;
+        int err;
+    };
+    const Case cases[] = {
+        {dir / "none", "R", ENOENT},
+        {dir / "no/folder/x", "RW", ENOENT},
+        {dir / "folder", "R", EISDIR},
+        {dir / "folder", "RW", EISDIR},
+        {dir / "locked", "R", getuid() == 0 ? 0 : EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.mode);
+        if (c.err == 0) continue;  // a superuser reads a file without permissions
+        EXPECT_FALSE(file.OpenFile(c.path, c.mode));
+        EXPECT_EQ(file.LastErrno(), c.err);
+        EXPECT_EQ(file.LastOpenFoundNoFile(), c.err == ENOENT);
+        EXPECT_NE(file.LastFailure().find(c.path), std::string::npos) << file.LastFailure();
+        EXPECT_EQ(RecordedError(), "");  // the recorded error stays as the interface has it
+    }
+    ASSERT_TRUE(file.OpenFile(Make("ok", "abc"), "R"));
+    EXPECT_EQ(file.LastErrno(), 0);
+    EXPECT_EQ(file.LastFailure(), "");
+}
+
+TEST_F(FileIOTest, ReplaceContentSetsBothTimesAndRefusesReadOnlyFiles) {
+    const std::string path = Make("db.pdb", "old");
+    const Date created = Date::FromParts(2001, 2, 3, 4, 5, 6);
+    const Date modified = Date::FromParts(2020, 6, 7, 8, 9, 10);
+    file.FullFileName(path);
+    file.ReplaceContent(Bytes("new content"), created, modified);
+    EXPECT_EQ(TempDir::ReadFile(path), "new content");
+    ASSERT_TRUE(file.OpenFile(path, "R"));
+    EXPECT_EQ(file.ModifyDateTime().Value(), modified.Value());
+    char probe[4];
+    if (getxattr(path.c_str(), "user.brisvel.created", probe, sizeof probe) >= 0) {
+        EXPECT_EQ(file.CreateDateTime().Value(), created.Value());
+    }
+    // An open file is not replaced under its own reader.
+    EXPECT_THROW(file.ReplaceContent(Bytes("x"), created, modified), Error);
+    file.CloseFile();
+
+    fs::permissions(path, fs::perms::owner_read);
+    try {
+        file.ReplaceContent(Bytes("lost"), created, modified);
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const Error& e) {
+        EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
+        EXPECT_EQ(file.LastFailure(), e.Description());
+    }
+    EXPECT_EQ(TempDir::ReadFile(path), "new content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1)
+        << "a temporary file was left";
 }
 
 TEST_F(FileIOTest, RecycleMovesIntoTheTrashOfXdgDataHome) {
