@@ -210,8 +210,12 @@ int Run(const std::vector<std::string>& args) {
     PDBDatabasePC db(file);
     db.PDBDatabaseName(absolute.stem().string());
     if (ec || !db.OpenDatabase()) {
-        std::cerr << "brisvel-pdb: " << path << ": " << (ec ? ec.message() : db.LastOpenError())
-                  << "\n";
+        // The engine's text names the file; an empty one means there is no such file.
+        const std::string why = ec ? path + ": " + ec.message()
+                                : !db.LastOpenError().empty()
+                                    ? db.LastOpenError()
+                                    : path + ": cannot open: no such file";
+        std::cerr << "brisvel-pdb: " << why << "\n";
         return kExitBadFile;
     }
     // Everything is composed first, so that a file that fails half-way prints nothing.

@@ -3,9 +3,12 @@
 // record's unique id, one per database and per device, kept on the PC in a PDB file of its own,
 // <IndexFolder>/<device>/<database>.si.pdb. A conduit gets it from PDBDatabase::SyncIndex.
 //
-// No member reports an error: duplicate keys, missing keys, undecodable records and a missing or
-// unreadable file are passed over. The index loads itself on first use and saves itself when it is
-// closed, when its database is closed, and when it is destroyed.
+// Duplicate keys, missing keys, undecodable records and a missing file are passed over. An index
+// file that exists but cannot be opened, locked, read or decoded raises brisvel::Error naming the
+// file and the reason from every member that loads (an index read as empty would double every
+// record), and so does a save that fails. The index loads itself on first use and saves itself
+// when it is closed, when its database is closed, and when it is destroyed (which reports
+// nothing). While its database's save has failed it writes nothing (HoldBack).
 //
 // Index file: creator "BVL1", type "INDX" when created, written for dftWindows. Each record:
 //   | offset | size   | field                                                               |
@@ -20,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +34,7 @@
 
 namespace brisvel {
 
+class IPCFile;
 class PDBDatabasePC;
 
 class CSyncIndex : public Object,
@@ -42,7 +47,7 @@ class CSyncIndex : public Object,
 
     // Takes the device name of the sync run in progress (the user's name when none is).
     CSyncIndex();
-    // Saves the index when it changed; errors are passed over.
+    // Saves the index when it changed (and is not held back); errors are passed over.
     ~CSyncIndex() override;
     CSyncIndex(const CSyncIndex&) = delete;
     CSyncIndex& operator=(const CSyncIndex&) = delete;
@@ -54,7 +59,8 @@ class CSyncIndex : public Object,
     void UniqueId(const std::string& PrimaryKey, int32_t value);
     // Removes the key; an absent key is passed over.
     void Remove(const std::string& PrimaryKey);
-    // Writes the index file when the table changed.
+    // Writes the index file when the table changed; raises when that fails, or when the table
+    // changed while the database's save failed (HoldBack).
     void CloseIndex() override;
     // True when an index file was found when the index was loaded (or was since written).
     bool SyncIndexExists();
@@ -80,6 +86,13 @@ class CSyncIndex : public Object,
     // Deletes the index file and leaves the index loaded, empty and changed.
     void Reset() override;
     std::shared_ptr<CSyncIndex> SyncIndexObject() override { return shared_from_this(); }
+    void HoldBack(bool held) override { heldBack_ = held; }
+    bool HeldBack() const { return heldBack_; }
+
+    // The maker of the index file's file object (a cFileIO when none is set): tests and the
+    // fuzz target give the index files of their own. Takes effect before the first load.
+    using FileMaker = std::function<std::shared_ptr<IPCFile>()>;
+    void IndexFileMaker(FileMaker maker) { fileMaker_ = std::move(maker); }
 
   private:
     void EnsureLoaded() {
@@ -90,6 +103,8 @@ class CSyncIndex : public Object,
     void DiscardIndexDatabase();
     std::string DeviceFolder() const;
     void Save();
+    void ReadRecords(PDBDatabasePC& db);
+    [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
     void AddLoaded(const std::string& key, int32_t id);
 
     std::string databaseName_;
@@ -99,6 +114,8 @@ class CSyncIndex : public Object,
     bool loaded_ = false;
     bool exists_ = false;
     bool changed_ = false;
+    bool heldBack_ = false;
+    FileMaker fileMaker_;
     std::unique_ptr<PDBDatabasePC> indexDb_;
 };
 

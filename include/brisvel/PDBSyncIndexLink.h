@@ -21,6 +21,10 @@ class PDBSyncIndexLink {
     virtual void CloseIndex() = 0;
     // Deletes the index file and empties the table.
     virtual void Reset() = 0;
+    // Held back, the index writes nothing: its database's save failed, and an index never
+    // describes a state of its database that was not written. The next successful save of the
+    // database lets it go again.
+    virtual void HoldBack(bool /*held*/) {}
     // The index itself, as PDBDatabase::SyncIndex hands it to a conduit.
     virtual std::shared_ptr<CSyncIndex> SyncIndexObject() = 0;
 };

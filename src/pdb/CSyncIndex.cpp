@@ -1,10 +1,13 @@
 // CSyncIndex: the key map kept in memory in a CHashTable and on disk in a PDB file of its own,
-// read and written through PDBDatabasePC over a cFileIO file. The record codec below checks every
-// length against the record, so a damaged file is skipped record by record.
+// read and written through PDBDatabasePC over a cFileIO file (or one the file maker gives). The
+// record codec below checks every length against the record, so a damaged record is skipped on
+// its own; a file that cannot be read at all, or a failed save, raises.
 #include "brisvel/CSyncIndex.h"
 
 #include <algorithm>
 #include <exception>
+
+#include "brisvel/Error.h"
 
 #include "common/RunContext.h"
 #include "common/Text.h"
@@ -90,6 +93,8 @@ bool IsUtf8(const std::string& bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
+constexpr int32_t kErrIndexFile = 75;  // "Path/File access error"
+
 void PassOverDoEvents() {
     try {
         CurrentRun().DoEvents();
@@ -133,7 +138,8 @@ std::string CSyncIndex::IndexFileName() const {
 
 PDBDatabasePC& CSyncIndex::IndexDatabase() {
     if (!indexDb_) {
-        indexDb_ = std::make_unique<PDBDatabasePC>(std::make_shared<cFileIO>());
+        indexDb_ = std::make_unique<PDBDatabasePC>(fileMaker_ ? fileMaker_()
+                                                              : std::make_shared<cFileIO>());
         indexDb_->CreatorId(kCreator);
         indexDb_->DatabaseFor(dftWindows);
     }
@@ -146,54 +152,69 @@ PDBDatabasePC& CSyncIndex::IndexDatabase() {
 
 // ---- load and save ------------------------------------------------------------------------------
 
+void CSyncIndex::RaiseIndexError(const std::string& what, const std::string& why) const {
+    Raise(kErrIndexFile, "CSyncIndex",
+          "the sync index " + IndexFileName() + " " + what + ": " + why);
+}
+
+// Only a file that is not there reads as an empty index; one that cannot be read leaves the
+// index unloaded, so that every member that loads raises again.
 void CSyncIndex::Load() {
     table_.RemoveAll();
-    loaded_ = true;
-    changed_ = false;
-    exists_ = false;
-    bool opened = false;
-    try {
-        PDBDatabasePC& db = IndexDatabase();
-        if (!db.OpenDatabase()) return;
-        opened = true;
-        PDBByteStream stream;
-        std::string keyBytes;
-        const int32_t count = db.RecordCount();
-        // Room for one entry per record from the start, and growth by as much again, so that a
-        // large table is not moved a thousand entries at a time.
-        if (count > CHashTable::kDefaultListSize)
-            table_.SetSize(CHashTable::kDefaultHashSize, count + 1, count + 1);
-        for (int32_t i = 1; i <= count; ++i) {
-            try {
-                int32_t recordId = 0;
-                int16_t category = 0;
-                eRecordAttribute attributes{};
-                if (db.ReadNextByIndex(i, recordId, category, attributes, stream)) {
-                    const int flags = attributes & kCategoryMask;
-                    const std::vector<uint8_t>& record = stream.Bytes();
-                    size_t at = 0;
-                    int32_t id = 0;
-                    // Past the last entry only the record's final 0 remains.
-                    do {
-                        if (!ReadEntry(record, at, id, keyBytes)) break;
-                        if (flags & kUtf8Keys) {
-                            if (IsUtf8(keyBytes)) AddLoaded(keyBytes, id);
-                        } else {
-                            AddLoaded(FromAnsi(keyBytes), id);
-                        }
-                    } while ((flags & kSeveralEntries) && record.size() - at > 1);
-                }
-            } catch (const std::exception&) {
-                // An unreadable record is passed over; the next one is read.
-            }
-            PassOverDoEvents();
-        }
-        db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
-    } catch (const std::exception&) {
-        // What was read so far stays; the file counts as found when it opened.
+    loaded_ = changed_ = exists_ = false;
+    PDBDatabasePC& db = IndexDatabase();
+    if (!db.OpenDatabase()) {
+        if (!db.LastOpenError().empty()) RaiseIndexError("cannot be read", db.LastOpenError());
+        loaded_ = true;
+        return;
     }
-    exists_ = opened;
+    try {
+        ReadRecords(db);
+        db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);  // nothing changed: only closes
+    } catch (const std::exception& e) {
+        table_.RemoveAll();
+        // Closed, so that the next load reads the file again instead of finding it open.
+        if (db.FileObject() && db.FileObject()->IsOpen()) db.FileObject()->CloseFile();
+        DiscardIndexDatabase();
+        RaiseIndexError("cannot be read", e.what());
+    }
+    loaded_ = exists_ = true;
     changed_ = false;  // the entries were added as the file holds them
+}
+
+void CSyncIndex::ReadRecords(PDBDatabasePC& db) {
+    PDBByteStream stream;
+    std::string keyBytes;
+    const int32_t count = db.RecordCount();
+    // Room for one entry per record from the start, and growth by as much again, so that a
+    // large table is not moved a thousand entries at a time.
+    if (count > CHashTable::kDefaultListSize)
+        table_.SetSize(CHashTable::kDefaultHashSize, count + 1, count + 1);
+    for (int32_t i = 1; i <= count; ++i) {
+        int32_t recordId = 0;
+        int16_t category = 0;
+        eRecordAttribute attributes{};
+        // A record the file cannot give raises from here; one that does not decode is skipped.
+        if (!db.ReadNextByIndex(i, recordId, category, attributes, stream)) continue;
+        try {
+            const int flags = attributes & kCategoryMask;
+            const std::vector<uint8_t>& record = stream.Bytes();
+            size_t at = 0;
+            int32_t id = 0;
+            // Past the last entry only the record's final 0 remains.
+            do {
+                if (!ReadEntry(record, at, id, keyBytes)) break;
+                if (flags & kUtf8Keys) {
+                    if (IsUtf8(keyBytes)) AddLoaded(keyBytes, id);
+                } else {
+                    AddLoaded(FromAnsi(keyBytes), id);
+                }
+            } while ((flags & kSeveralEntries) && record.size() - at > 1);
+        } catch (const std::exception&) {
+            // An undecodable record is passed over; the next one is read.
+        }
+        PassOverDoEvents();
+    }
 }
 
 // An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
@@ -207,8 +228,19 @@ void CSyncIndex::AddLoaded(const std::string& key, int32_t id) {
 }
 
 void CSyncIndex::Save() {
+    if (heldBack_)
+        RaiseIndexError("is not written",
+                        "the save of its database failed, and the index must not describe records "
+                        "the database file does not hold");
     if (table_.Count() == 0) {
         Reset();
+        // A file that could not be deleted would go on describing the old records.
+        PDBDatabasePC& db = IndexDatabase();
+        if (db.OpenDatabase()) {
+            db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
+            RaiseIndexError("cannot be deleted", "the file is still there");
+        }
+        if (!db.LastOpenError().empty()) RaiseIndexError("cannot be deleted", db.LastOpenError());
         return;
     }
     try {
@@ -255,10 +287,11 @@ void CSyncIndex::Save() {
         changed_ = false;
         exists_ = true;
         loaded_ = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Changed stays set: the table is kept, and the next close tries again with a new index
         // database. The half-done one is dropped without writing anything.
         DiscardIndexDatabase();
+        RaiseIndexError("cannot be written", e.what());
     }
 }
 

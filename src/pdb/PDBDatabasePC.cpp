@@ -3,9 +3,11 @@
 #include "pdb/PDBDatabasePC.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "brisvel/Error.h"
 #include "brisvel/PDBUtils.h"
+#include "files/CheckedFile.h"
 #include "platform/paths/Paths.h"
 
 namespace brisvel {
@@ -93,8 +95,7 @@ bool PDBDatabasePC::ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& 
     if (size >= kHeaderSize) {
         File().ReadByteArray(prefix, 0, kHeaderSize);
         if (static_cast<int32_t>(prefix.size()) != kHeaderSize) {
-            error = "header: only " + std::to_string(prefix.size()) + " of " +
-                    std::to_string(kHeaderSize) + " bytes could be read";
+            error = "header: " + ReadFailure(prefix.size(), kHeaderSize);
             return false;
         }
         // The header and the record list, read again in one piece.
@@ -104,8 +105,8 @@ bool PDBDatabasePC::ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& 
             if (static_cast<int64_t>(prefix.size()) != listEnd) {
                 const int64_t listRead =
                     std::max<int64_t>(0, static_cast<int64_t>(prefix.size()) - kHeaderSize);
-                error = "record list: only " + std::to_string(listRead) + " of " +
-                        std::to_string(listEnd - kHeaderSize) + " bytes could be read";
+                error = "record list: " + ReadFailure(static_cast<size_t>(listRead),
+                                                      static_cast<uint32_t>(listEnd - kHeaderSize));
                 return false;
             }
         }
@@ -125,13 +126,28 @@ bool PDBDatabasePC::OpenDatabase() {
             return true;
         if (file.IsOpen()) CloseDatabase(kLeaveSyncIndex);
         DropReadWindow();
+        unreadablePath_.clear();
         if (!file.OpenFile(fileName, "R")) {
-            lastOpenError_ = "cannot open " + file.FullFileName();
+            // Only a file that is not there is missing; a file object that cannot tell is taken
+            // at its word, as before.
+            // Only a file that is not there is missing. A file object without the checked view
+            // cannot tell, so its failure is not taken for a missing file either.
+            const CheckedFile* checked = CheckedView(file);
+            if (!checked) {
+                lastOpenError_ = "cannot open " + file.FullFileName() + " (no reason given)";
+                return false;
+            }
+            if (checked->LastOpenFoundNoFile()) return false;
+            unreadablePath_ = file.FullFileName();
+            lastOpenError_ = checked->LastFailure();
+            if (lastOpenError_.empty()) lastOpenError_ = "cannot open " + unreadablePath_;
             return false;
         }
         std::vector<uint8_t> prefix;
         pdbformat::Layout layout;
         if (!ReadLayout(prefix, layout, lastOpenError_)) {
+            unreadablePath_ = file.FullFileName();
+            lastOpenError_ = unreadablePath_ + ": " + lastOpenError_;
             file.CloseFile();
             return false;
         }
@@ -149,10 +165,12 @@ bool PDBDatabasePC::OpenDatabase() {
         slots_.resize(layout.count + 1);  // plain values: this only clears them
         slots_[0] = RecordSlot{};
         RecordSlot* slot = slots_.data() + 1;
+        highestId_ = 0;
         for (size_t i = 0; i < layout.count; ++i, ++slot) {
             const pdbformat::Entry e = layout.EntryAt(i);
             *slot = RecordSlot{e.offset, e.attributes, static_cast<int32_t>(e.uniqueId),
-                               static_cast<int32_t>(layout.RecordSize(i))};
+                               static_cast<int32_t>(layout.RecordSize(i)), false};
+            highestId_ = std::max<int64_t>(highestId_, e.uniqueId);
         }
         held_.clear();
         appInfo_.clear();
@@ -161,6 +179,7 @@ bool PDBDatabasePC::OpenDatabase() {
         return true;
     } catch (const std::exception& e) {
         lastOpenError_ = e.what();
+        if (file_) unreadablePath_ = file_->FullFileName();
         if (file_ && file_->IsOpen() && !modified_ && !new_) file_->CloseFile();
         return false;
     }
@@ -200,19 +219,18 @@ void PDBDatabasePC::CloseDatabase(LeaveSyncIndex) {
     Save();
 }
 
+// A database that could not be saved leaves its sync index unsaved too (the save held it back),
+// so that the index never describes records the file does not hold.
 void PDBDatabasePC::CloseDatabase() {
-    try {
-        CloseDatabase(kLeaveSyncIndex);
-    } catch (...) {
-        if (syncIndex_) syncIndex_->CloseIndex();
-        throw;
-    }
+    CloseDatabase(kLeaveSyncIndex);
     if (syncIndex_) syncIndex_->CloseIndex();
 }
 
+// Removing the file is the explicit way past a file that could not be read.
 void PDBDatabasePC::RemoveDatabase(LeaveSyncIndex) {
     DropReadWindow();
     File().DeleteFile();
+    unreadablePath_.clear();
 }
 
 void PDBDatabasePC::RemoveDatabase() {
@@ -225,6 +243,7 @@ void PDBDatabasePC::RemoveAll(LeaveSyncIndex) {
     held_.clear();
     capacity_ = kEmptiedCapacity;
     slotCount_ = 0;
+    highestId_ = 0;
     seed_ = 0;
     nextId_ = 1;
     modified_ = true;
@@ -238,27 +257,27 @@ void PDBDatabasePC::RemoveAll() {
 
 // ---- blocks -------------------------------------------------------------------------------------
 
-void PDBDatabasePC::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
-                              PDBByteStream& oByteStream) {
-    try {
-        if (offset > 0) {
-            std::vector<uint8_t> bytes;
-            if (size > 0 && (!file_ || !file_->IsOpen() || !ReadFromFile(offset, size, bytes)))
-                Raise(errApplication, kSource, "the block cannot be read from the file");
-            buffer = std::move(bytes);
+// A block the file cannot give raises (the stream is emptied first): an empty block would
+// otherwise be saved in its place.
+void PDBDatabasePC::ReadBlock(const char* what, uint32_t offset, uint32_t size,
+                              std::vector<uint8_t>& buffer, PDBByteStream& oByteStream) {
+    if (offset > 0) {
+        std::vector<uint8_t> bytes;
+        if (size > 0 && !ReadFromFile(offset, size, bytes)) {
+            oByteStream.Clear();
+            RaiseReadFailure(what, offset, size, bytes.size());
         }
-        oByteStream.ByteArray(buffer);
-    } catch (...) {
-        oByteStream.Clear();
+        buffer = std::move(bytes);
     }
+    oByteStream.ByteArray(buffer);
 }
 
 void PDBDatabasePC::ReadAppInfoBlock(PDBByteStream& oByteStream) {
-    ReadBlock(appInfoOffset_, appInfoSize_, appInfo_, oByteStream);
+    ReadBlock("the AppInfo block", appInfoOffset_, appInfoSize_, appInfo_, oByteStream);
 }
 
 void PDBDatabasePC::ReadSortInfoBlock(PDBByteStream& oByteStream) {
-    ReadBlock(sortInfoOffset_, sortInfoSize_, sortInfo_, oByteStream);
+    ReadBlock("the SortInfo block", sortInfoOffset_, sortInfoSize_, sortInfo_, oByteStream);
 }
 
 // The block lives in memory from now on; its size is kept whole, however large.
@@ -301,21 +320,57 @@ void PDBDatabasePC::DropReadWindow() {
 bool PDBDatabasePC::ReadFromFile(uint32_t offset, uint32_t size, std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (size == 0) return true;
+    if (!file_ || !file_->IsOpen()) return false;
     File().ReadByteArray(bytes, static_cast<int32_t>(offset), static_cast<int32_t>(size));
     return bytes.size() == size;
 }
 
+std::string PDBDatabasePC::ReadFailure(size_t got, uint32_t wanted) const {
+    if (!file_ || !file_->IsOpen()) return "the file is not open";
+    std::string why =
+        "only " + std::to_string(got) + " of " + std::to_string(wanted) + " bytes could be read";
+    if (const CheckedFile* checked = CheckedView(*file_))
+        if (checked->LastErrno() != 0) why += " (" + checked->LastFailure() + ")";
+    return why;
+}
+
+void PDBDatabasePC::RaiseReadFailure(const std::string& what, uint32_t offset, uint32_t size,
+                                     size_t got) const {
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%X", offset);
+    const std::string name = file_ ? file_->FullFileName() : databaseName_;
+    Raise(57, kSource,
+          name + ": " + what + " (offset " + at + ", " + std::to_string(size) +
+              " bytes) cannot be read: " + ReadFailure(got, size));
+}
+
+void PDBDatabasePC::RaiseRecordFailure(int32_t index, size_t got, uint32_t wanted) const {
+    const RecordSlot& s = slots_[static_cast<size_t>(index)];
+    const std::string what =
+        "record " + std::to_string(index) + " (unique id " + std::to_string(s.uniqueId) + ")";
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%X", s.offset);
+    const std::string name = file_ ? file_->FullFileName() : databaseName_;
+    Raise(57, kSource,
+          name + ": " + what + " (offset " + at + ", " + std::to_string(s.size) +
+              " bytes) cannot be read: " + ReadFailure(got, wanted));
+}
+
 const uint8_t* PDBDatabasePC::SlotBytes(int32_t index) {
-    if (!file_ || !file_->IsOpen()) return nullptr;
+    if (!file_ || !file_->IsOpen())
+        RaiseRecordFailure(index, 0,
+                           static_cast<uint32_t>(slots_[static_cast<size_t>(index)].size));
     const RecordSlot& s = slots_[static_cast<size_t>(index)];
     const uint64_t end = uint64_t{s.offset} + static_cast<uint32_t>(s.size);
     const bool sequential = lastSlotRead_ >= 1 && index == lastSlotRead_ + 1;
     lastSlotRead_ = index;
     if (!window_.empty() && s.offset >= windowStart_ && end <= windowStart_ + window_.size())
         return window_.data() + (s.offset - windowStart_);
-    if (!sequential)
-        return ReadFromFile(s.offset, static_cast<uint32_t>(s.size), scratch_) ? scratch_.data()
-                                                                               : nullptr;
+    if (!sequential) {
+        if (!ReadFromFile(s.offset, static_cast<uint32_t>(s.size), scratch_))
+            RaiseRecordFailure(index, scratch_.size(), static_cast<uint32_t>(s.size));
+        return scratch_.data();
+    }
     // Iteration: read ahead, so that the next records cost no read of their own.
     const uint64_t available = static_cast<uint64_t>(fileSize_) - s.offset;
     windowSize_ =
@@ -323,8 +378,9 @@ const uint8_t* PDBDatabasePC::SlotBytes(int32_t index) {
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(
         available, std::max<uint64_t>(windowSize_, static_cast<uint32_t>(s.size))));
     if (!ReadFromFile(s.offset, want, window_)) {
+        const size_t got = window_.size();
         window_.clear();
-        return nullptr;
+        RaiseRecordFailure(index, got, want);
     }
     windowStart_ = s.offset;
     return window_.data();
@@ -357,7 +413,6 @@ bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Categor
             bytes = window_.data() + from;
         } else {
             bytes = SlotBytes(at);
-            if (!bytes) return false;
         }
         oByteStream.ByteArray(std::span<const uint8_t>(bytes, size));
     }
@@ -400,32 +455,29 @@ int32_t PDBDatabasePC::RecordCount() const {
     if (!hasRemoved_) return slotCount_;
     int32_t count = 0;
     for (int32_t i = 1; i <= slotCount_; ++i)
-        if (slots_[static_cast<size_t>(i)].size != 0) ++count;
+        if (!slots_[static_cast<size_t>(i)].emptied) ++count;
     return count;
 }
 
 // ---- changing records ---------------------------------------------------------------------------
 
-// The seed grows by one. An id must fit the file's 24 bits: past them (a seed taken from a file
-// whose seed field holds more than the ids do) the ids go on from the highest one in use, and
-// when that is the largest possible, the lowest one free is taken.
+// The seed grows by one, and never stays at or below an id a slot holds (emptied slots
+// included, until the save drops them): a file whose seed lags behind its ids (seed 0, ids 3, 2,
+// 4) would otherwise hand out an id twice. An id must fit the file's 24 bits: past them (a seed
+// field holding more than the ids do) the ids go on from the highest one in use, and when that
+// is the largest possible, the lowest one free is taken.
 int32_t PDBDatabasePC::NewUniqueId() {
-    int64_t id = int64_t{seed_} + 1;
+    int64_t id = std::max<int64_t>(seed_, highestId_) + 1;
+    if (id > pdbformat::kMaxUniqueId) id = highestId_ + 1;
     if (id > pdbformat::kMaxUniqueId) {
-        int64_t highest = 0;
-        for (int32_t i = 1; i <= slotCount_; ++i)
-            highest = std::max<int64_t>(highest, slots_[static_cast<size_t>(i)].uniqueId);
-        id = highest + 1;
-        if (id > pdbformat::kMaxUniqueId) {
-            std::vector<bool> used(static_cast<size_t>(pdbformat::kMaxUniqueId) + 1);
-            for (int32_t i = 1; i <= slotCount_; ++i) {
-                const int32_t u = slots_[static_cast<size_t>(i)].uniqueId;
-                if (u >= 0 && u <= pdbformat::kMaxUniqueId) used[static_cast<size_t>(u)] = true;
-            }
-            id = 1;
-            while (id <= pdbformat::kMaxUniqueId && used[static_cast<size_t>(id)]) ++id;
-            if (id > pdbformat::kMaxUniqueId) Raise(errOverflow, kSource, "no unique id is free");
+        std::vector<bool> used(static_cast<size_t>(pdbformat::kMaxUniqueId) + 1);
+        for (int32_t i = 1; i <= slotCount_; ++i) {
+            const int32_t u = slots_[static_cast<size_t>(i)].uniqueId;
+            if (u >= 0 && u <= pdbformat::kMaxUniqueId) used[static_cast<size_t>(u)] = true;
         }
+        id = 1;
+        while (id <= pdbformat::kMaxUniqueId && used[static_cast<size_t>(id)]) ++id;
+        if (id > pdbformat::kMaxUniqueId) Raise(errOverflow, kSource, "no unique id is free");
     }
     seed_ = static_cast<uint32_t>(id);
     nextId_ = static_cast<int32_t>(seed_ + 1);
@@ -468,6 +520,8 @@ void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category
     s.offset = 0;
     s.uniqueId = UniqueId;
     s.attributes = Attributes;
+    s.emptied = false;
+    highestId_ = std::max<int64_t>(highestId_, UniqueId);
     modified_ = true;
 }
 
@@ -477,6 +531,7 @@ void PDBDatabasePC::Remove(int32_t UniqueId) {
         if (s.uniqueId == UniqueId) {
             cursor_ = i + 1;
             s.size = 0;
+            s.emptied = true;
             s.attributes = eDelete;
             DropHeld(i);
             modified_ = hasRemoved_ = true;
@@ -490,8 +545,9 @@ void PDBDatabasePC::RemoveWithDeleteFlag() {
     bool any = false;
     for (int32_t i = 1; i <= slotCount_; ++i) {
         RecordSlot& s = slots_[static_cast<size_t>(i)];
-        if (s.size != 0 && (s.attributes & eDelete)) {
+        if (!s.emptied && (s.attributes & eDelete)) {
             s.size = 0;
+            s.emptied = true;
             DropHeld(i);
             any = true;
         }
@@ -503,7 +559,7 @@ void PDBDatabasePC::ResetModifyFlags() {
     bool any = false;
     for (int32_t i = 1; i <= slotCount_; ++i) {
         RecordSlot& s = slots_[static_cast<size_t>(i)];
-        if (s.size != 0 && (s.attributes & eDirty) && !(s.attributes & eDelete)) {
+        if (!s.emptied && (s.attributes & eDirty) && !(s.attributes & eDelete)) {
             s.attributes = 0;
             any = true;
         }

@@ -21,7 +21,8 @@ struct RecordSlot {
     uint32_t offset = 0;  // position of the data in the file; 0 when the data are held in memory
     int32_t attributes = 0;
     int32_t uniqueId = 0;
-    int32_t size = 0;  // 0 marks a slot emptied by Remove
+    int32_t size = 0;      // a record of 0 bytes is a record like any other
+    bool emptied = false;  // emptied by Remove (or RemoveWithDeleteFlag): left out of the save
 };
 
 class PDBDatabasePC : public PDBDatabase {
@@ -116,18 +117,24 @@ class PDBDatabasePC : public PDBDatabase {
     // The bytes of a record held in memory; the table of them grows with the slots when needed.
     std::vector<uint8_t>& Held(int32_t index);
     void DropHeld(int32_t index);
-    // The bytes of a slot whose data lie in the file (valid until the next read), or nullptr
-    // when they cannot be read.
+    // The bytes of a slot whose data lie in the file (valid until the next read); raises,
+    // naming the file, the record and the reason, when they cannot be read.
     const uint8_t* SlotBytes(int32_t index);
     bool ReadFromFile(uint32_t offset, uint32_t size, std::vector<uint8_t>& bytes);
+    // Why the file gave fewer bytes than asked: the checked view's failure, else the count.
+    std::string ReadFailure(size_t got, uint32_t wanted) const;
+    [[noreturn]] void RaiseReadFailure(const std::string& what, uint32_t offset, uint32_t size,
+                                       size_t got) const;
     void DropReadWindow();
-    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
+    void ReadBlock(const char* what, uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
                    PDBByteStream& oByteStream);
+    [[noreturn]] void RaiseRecordFailure(int32_t index, size_t got, uint32_t wanted) const;
     int32_t NewUniqueId();
     std::shared_ptr<PDBSyncIndexLink> Link();
 
     // The save (PDBDatabasePCSave.cpp).
     void Save();
+    void SaveFile();
     void LoadIntoMemory();
     struct Composed {
         std::vector<uint8_t> bytes;
@@ -137,6 +144,7 @@ class PDBDatabasePC : public PDBDatabase {
     };
     Composed ComposeFile();
     void WriteFileReplacing(const std::vector<uint8_t>& bytes);
+    void WriteThroughTemporary(const std::vector<uint8_t>& bytes, Date created);
 
     std::shared_ptr<IPCFile> file_;
     std::string indexFolder_;
@@ -162,6 +170,11 @@ class PDBDatabasePC : public PDBDatabase {
 
     int64_t fileSize_ = 0;  // of the file opened for reading
     std::string lastOpenError_;
+    // The file the last OpenDatabase found but could not read: never replaced by a save.
+    std::string unreadablePath_;
+    // The highest unique id any slot holds (emptied ones too), so that a new id is never one
+    // already in use, whatever seed the file carried.
+    int64_t highestId_ = 0;
     std::string nameReadAtOpen_;
     // Records read one after the other are served from one larger read of the file.
     std::vector<uint8_t> window_;

@@ -1,6 +1,7 @@
 // The save of a PDBDatabasePC: the file is composed whole in memory (layout, unique ids, header),
-// written to a new file beside the old one, flushed to the disk and renamed over the old one, so
-// that a failure or a crash at any moment leaves either the old file or the new one.
+// written to a new file beside the old one, flushed to the disk with its folder and renamed over
+// the old one, so that a failure or a crash at any moment leaves either the old file or the new
+// one. A file that exists but could not be read is never replaced.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "brisvel/Error.h"
 #include "brisvel/PDBUtils.h"
+#include "files/CheckedFile.h"
 #include "pdb/PDBDatabasePC.h"
 
 namespace brisvel {
@@ -43,27 +45,32 @@ void PDBDatabasePC::LoadIntoMemory() {
     bool needed = appInfoOffset_ > 0 || sortInfoOffset_ > 0;
     for (int32_t i = 1; i <= slotCount_ && !needed; ++i) {
         const RecordSlot& s = slots_[static_cast<size_t>(i)];
-        needed = s.size != 0 && s.offset != 0;
+        needed = !s.emptied && s.size != 0 && s.offset != 0;
     }
     if (!needed) return;
 
     IPCFile& file = File();
-    if (!file.IsOpen() && !file.OpenFile(FileNameOfDatabase(), "R"))
+    if (!file.IsOpen() && !file.OpenFile(FileNameOfDatabase(), "R")) {
+        const CheckedFile* checked = CheckedView(file);
         Raise(errFileNotFound, kSource,
-              "the records of " + file.FullFileName() + " cannot be read back for the save");
+              "the records of " + file.FullFileName() + " cannot be read back for the save" +
+                  (checked && checked->LastErrno() != 0 ? ": " + checked->LastFailure() : ""));
+    }
     if (file.FileSize() != fileSize_)
         Raise(errApplication, kSource, file.FullFileName() + " changed size since it was opened");
     std::vector<uint8_t> whole;
     if (fileSize_ > 0) file.ReadByteArray(whole, 0, static_cast<int32_t>(fileSize_));
     if (static_cast<int64_t>(whole.size()) != fileSize_)
-        Raise(errApplication, kSource, file.FullFileName() + " could not be read whole");
+        Raise(57, kSource,
+              file.FullFileName() + " could not be read whole for the save: " +
+                  ReadFailure(whole.size(), static_cast<uint32_t>(fileSize_)));
 
     auto slice = [&whole](uint32_t offset, uint32_t size) {
         return std::vector<uint8_t>(whole.begin() + offset, whole.begin() + offset + size);
     };
     for (int32_t i = 1; i <= slotCount_; ++i) {
         RecordSlot& s = slots_[static_cast<size_t>(i)];
-        if (s.size == 0 || s.offset == 0) continue;
+        if (s.emptied || s.size == 0 || s.offset == 0) continue;
         Held(i) = slice(s.offset, static_cast<uint32_t>(s.size));
         s.offset = 0;
     }
@@ -83,7 +90,7 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
     using namespace pdbformat;
     std::vector<int32_t> live;
     for (int32_t i = 1; i <= slotCount_; ++i)
-        if (slots_[static_cast<size_t>(i)].size != 0) live.push_back(i);
+        if (!slots_[static_cast<size_t>(i)].emptied) live.push_back(i);
     if (static_cast<int64_t>(live.size()) > kMaxSavedRecords)
         Raise(errOverflow, kSource,
               std::to_string(live.size()) + " records: a file holds at most " +
@@ -184,12 +191,27 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
     return out;
 }
 
+// Through the checked view, the file object replaces its content at once (AtomicFile). A file
+// object without one writes the new file under a name of its own and is renamed over the old.
 void PDBDatabasePC::WriteFileReplacing(const std::vector<uint8_t>& bytes) {
     IPCFile& file = File();
     const std::string finalName = FileNameOfDatabase();
-    const std::string tempName = finalName + kSavingSuffix;
     const Date created =
         new_ || file.CreateDateTime().Value() == 0 ? Date::Now() : file.CreateDateTime();
+    if (CheckedFile* checked = CheckedView(file)) {
+        file.FullFileName(finalName);
+        // What an earlier form of the save left behind under its fixed name.
+        std::remove(SystemPath(file.FullFileName() + kSavingSuffix).c_str());
+        checked->ReplaceContent(bytes, created, Date::Now());
+        return;
+    }
+    WriteThroughTemporary(bytes, created);
+}
+
+void PDBDatabasePC::WriteThroughTemporary(const std::vector<uint8_t>& bytes, Date created) {
+    IPCFile& file = File();
+    const std::string finalName = FileNameOfDatabase();
+    const std::string tempName = finalName + kSavingSuffix;
 
     // The file object names the new file while it is written, and its own file again after.
     struct Rename {
@@ -230,7 +252,25 @@ void PDBDatabasePC::WriteFileReplacing(const std::vector<uint8_t>& bytes) {
     SyncFolder(finalPath);
 }
 
+// Until a save succeeds, the sync index is held back: it must never be written for records that
+// the file does not hold.
 void PDBDatabasePC::Save() {
+    try {
+        SaveFile();
+    } catch (...) {
+        if (syncIndex_) syncIndex_->HoldBack(true);
+        throw;
+    }
+    if (syncIndex_) syncIndex_->HoldBack(false);
+}
+
+void PDBDatabasePC::SaveFile() {
+    if (!unreadablePath_.empty() && unreadablePath_ == File().FullFileName()) {
+        // Replace it only on an explicit request: RemoveDatabase, or moving it aside.
+        Raise(70, kSource,
+              unreadablePath_ + " exists but could not be read (" + lastOpenError_ +
+                  "); it is left as it is and nothing was saved");
+    }
     if (!new_) LoadIntoMemory();
     if (file_ && file_->IsOpen()) file_->CloseFile();
     DropReadWindow();
@@ -250,6 +290,8 @@ void PDBDatabasePC::Save() {
     slots_ = std::move(kept);
     held_ = std::move(keptHeld);
     slotCount_ = capacity_ = static_cast<int32_t>(composed.live.size());
+    highestId_ = 0;
+    for (int32_t id : composed.ids) highestId_ = std::max<int64_t>(highestId_, id);
     header_ = composed.header;
     seed_ = header_.uniqueIdSeed;
     nextId_ = static_cast<int32_t>(header_.nextRecordListId);

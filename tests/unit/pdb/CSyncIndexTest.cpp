@@ -1,6 +1,6 @@
 // CSyncIndex: the key map and its rules, the index file byte for byte (read independently of the
-// engine), damaged files skipped record by record, one file per device, the wiring through
-// PDBDatabase, and the events processed while it loads and saves.
+// engine), damaged records skipped one by one, unreadable files and failed saves raised, one file
+// per device, the wiring through PDBDatabase, and the events processed while it loads and saves.
 #include "brisvel/CSyncIndex.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "PdbDatabaseFixture.h"
+#include "brisvel/Error.h"
 #include "common/RunContext.h"
 #include "pdb/PDBFileSystemPC.h"
+#include "support/FailingFile.h"
 
 namespace brisvel::pdbtest {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FailingFile;
 
 // A sync run with a device of the given name that counts the events it is asked to process.
 class FakeRun : public RunContext {
@@ -263,14 +266,52 @@ TEST_F(SyncIndexTest, DamagedRecordsAreSkippedOneByOne) {
     EXPECT_EQ(index->UniqueId("\xC3\xA9t\xC3\xA9"), 15);
 }
 
-TEST_F(SyncIndexTest, AFileThatIsNoPdbIsReplacedOnSave) {
-    fs::create_directories(dir / "idx/Palm One");
-    test::TempDir::WriteFile(FileOf(), "not a database");
-    auto index = Index();
-    EXPECT_FALSE(index->SyncIndexExists());
-    index->Add("k", 3);
-    index->CloseIndex();
-    EXPECT_EQ(Index()->UniqueId("k"), 3);
+// Only a missing file reads as an empty index; an index read as empty when it is not would
+// double every record of the next run. Each failure names the file, leaves it as it was, and
+// raises again from the next member that loads.
+TEST_F(SyncIndexTest, AnIndexFileThatCannotBeReadRaisesAndIsKept) {
+    struct Case {
+        const char* what;
+        FailingFile::Op op;
+        int err;  // 0: the file itself is bad
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a PDB file", FailingFile::kOpen, 0, "header"},
+        {"open error", FailingFile::kOpen, EIO, "Input/output error"},
+        {"held by another run", FailingFile::kOpen, EWOULDBLOCK, "in use by another process"},
+        {"read error in the records", FailingFile::kRead, EIO, "record 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutIndexFile({{Cat(Entry(1, "A"), {0})}, {Cat(Entry(2, "B"), {0})}}, FileOf());
+        if (c.err == 0) test::TempDir::WriteFile(FileOf(), "not a database");
+        const std::string before = test::TempDir::ReadFile(FileOf());
+        auto file = std::make_shared<FailingFile>();
+        // The header and list are read first, then the records one by one.
+        if (c.err != 0) file->Fail(c.op, c.op == FailingFile::kRead ? 3 : 1, c.err);
+        auto index = Index();
+        index->IndexFileMaker([file] { return file; });
+        try {
+            index->UniqueId("A");
+            ADD_FAILURE() << "the index loaded";
+        } catch (const Error& e) {
+            EXPECT_NE(e.Description().find(FileOf()), std::string::npos) << e.Description();
+            EXPECT_NE(e.Description().find(c.reason), std::string::npos) << e.Description();
+        }
+        if (c.err != 0) file->Fail(c.op, 1, c.err);
+        EXPECT_THROW(index->Add("C", 3), Error);
+        index.reset();
+        EXPECT_EQ(test::TempDir::ReadFile(FileOf()), before);
+    }
+    // A folder in the file's place, and an index folder that is a file.
+    fs::remove(FileOf());
+    fs::create_directory(FileOf());
+    EXPECT_THROW(Index()->Keys(), Error);
+    test::TempDir::WriteFile(dir / "blocker", "a file where the folder should be");
+    auto blocked = Index();
+    blocked->IndexFolder(dir / "blocker");
+    EXPECT_THROW(blocked->Keys(), Error);
 }
 
 TEST_F(SyncIndexTest, KeysOutsideTheAnsiCodePageComeBackWhole) {
@@ -305,20 +346,27 @@ TEST_F(SyncIndexTest, MoreKeysThanAFileHasRecords) {
     EXPECT_EQ(again->UniqueId("key40000"), kKeys);
 }
 
-TEST_F(SyncIndexTest, ASaveThatCannotWriteKeepsTheTableAndChanged) {
-    test::TempDir::WriteFile(dir / "blocker", "a file where the folder should be");
-    auto index = std::make_shared<CSyncIndex>();
-    index->IndexFolder(dir / "blocker");
-    index->DatabaseName("Memo");
-    index->Add("k", 1);
-    index->CloseIndex();
+TEST_F(SyncIndexTest, ASaveThatFailsRaisesAndKeepsTheTableAndChanged) {
+    PutIndexFile({{Cat(Entry(1, "A"), {0})}}, FileOf());
+    const std::string before = test::TempDir::ReadFile(FileOf());
+    auto file = std::make_shared<FailingFile>();
+    auto index = Index();
+    index->IndexFileMaker([file] { return file; });
+    index->Add("k", 2);
+    file->Fail(FailingFile::kFlush, 1, ENOSPC);
+    try {
+        index->CloseIndex();
+        ADD_FAILURE() << "the failed save was not reported";
+    } catch (const Error& e) {
+        EXPECT_NE(e.Description().find(FileOf()), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(test::TempDir::ReadFile(FileOf()), before);
     EXPECT_TRUE(index->Changed());
-    EXPECT_EQ(index->UniqueId("k"), 1);
-    // Once the folder can be made, the next close writes it.
-    fs::remove(dir / "blocker");
+    EXPECT_EQ(index->UniqueId("k"), 2);
+    // The next close writes it.
     index->CloseIndex();
     EXPECT_FALSE(index->Changed());
-    EXPECT_TRUE(fs::exists(dir / "blocker/Palm One/Memo.si.pdb"));
+    EXPECT_EQ(Index()->UniqueId("k"), 2);
 }
 
 TEST_F(SyncIndexTest, LoadAndSaveProcessEventsAfterEachRecord) {

@@ -23,7 +23,12 @@ class CorruptFileTest : public DatabaseTest {
         const bool opened = db->OpenDatabase();
         if (opened) ReadAll(*db);
         EXPECT_FALSE(log->outside) << "a read reached past the end of the file";
-        return opened ? "" : db->LastOpenError();
+        if (opened) return "";
+        // The reason follows the file's name.
+        const std::string named = dir / "Bad.pdb" + ": ";
+        const std::string error = db->LastOpenError();
+        EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+        return error.rfind(named, 0) == 0 ? error.substr(named.size()) : error;
     }
 };
 
