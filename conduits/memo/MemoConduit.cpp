@@ -1,5 +1,5 @@
-// Brisvel.MemoConduit: keeps the notes folder of the conduit (<PC folder>/notes/*.txt) and the
-// memo database MemoDB in step, both ways.
+// Brisvel.MemoConduit: keeps the notes folder of the conduit (<PC
+// folder>/notes/*.txt) and the memo database MemoDB in step, both ways.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -34,6 +34,11 @@ std::string ModuleFolder() {
 brisvel::PDBDatabasePtr OpenMemoDatabase(brisvel::PDBFileSystem& files) {
     brisvel::PDBDatabasePtr database;
     if (files.OpenDatabase(kDatabase, database)) return database;
+    // Only a database that does not exist is made anew; one that exists but
+    // cannot be read stops the run and stays as it is.
+    if (database && !database->LastOpenError().empty())
+        brisvel::Raise(brisvel::errApplication, kSource,
+                       "Cannot read the database MemoDB: " + database->LastOpenError());
     if (!files.CreateDatabase(kDatabase, database) || !database)
         brisvel::Raise(brisvel::errApplication, kSource, "Cannot create the database MemoDB");
     brisvel::PDBByteStream block = MemoSync::CategoryBlock();
@@ -57,8 +62,10 @@ class MemoConduit : public brisvel::ISyncNotify {
         brisvel::PDBDatabasePtr database = OpenMemoDatabase(*oSync->FileSystem());
         MemoSync sync(*oSync, *database, notes, state);
         bool finished = sync.Run();
-        // Closing writes the database and its sync index, also after a cancel: what was done
-        // is kept, and the state says which notes are in step.
+        // Closing writes the database, then its sync index, also after a cancel:
+        // what was done is kept, and the state says which notes are in step. Each
+        // is written only when the one before it was; a run cut short between them
+        // leaves records and notes that the next run pairs again by their text.
         database->CloseDatabase();
         state.Save();
         const SyncCounts& n = sync.Counts();
@@ -67,10 +74,11 @@ class MemoConduit : public brisvel::ISyncNotify {
         if (n.Conflicts > 0) summary += ", conflicts " + std::to_string(n.Conflicts);
         if (n.Skipped > 0) summary += ", skipped " + std::to_string(n.Skipped);
         oSync->UpdateLog(summary);
-        // A cancelled run fails, so no sync time is recorded and the next run sees every change
-        // that this one did not reach.
+        // A cancelled run fails, so no sync time is recorded and the next run sees
+        // every change that this one did not reach.
         if (!finished) brisvel::Raise(brisvel::errApplication, kSource, "Cancelled by the user");
-        // What was done is kept, but a run that could not read every note did not finish.
+        // What was done is kept, but a run that could not read every note did not
+        // finish.
         if (n.Unreadable > 0)
             brisvel::Raise(brisvel::errApplication, kSource,
                            std::to_string(n.Unreadable) + " note(s) could not be read, the first " +

@@ -173,7 +173,8 @@ void RemoveMatching(const std::string& folder, const std::string& prefix) {
     const size_t suffix = std::strlen(kTempSuffix) + 10;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() < prefix.size() + suffix + 1 ||
+        // The "." before the ten characters ends the name of the file the write replaced.
+        if (name.size() < prefix.size() + suffix || name.size() < suffix + 3 ||
             name.compare(0, prefix.size(), prefix) != 0 || name[name.size() - suffix - 1] != '.' ||
             name.compare(name.size() - 4, 4, kTempSuffix) != 0)
             continue;
