@@ -2,6 +2,7 @@
 // conduit asks for by database name.
 #include "pdb/PDBFileSystemPC.h"
 
+#include "brisvel/Error.h"
 #include "files/cFileIO.h"
 #include "platform/paths/Paths.h"
 
@@ -12,14 +13,29 @@ std::shared_ptr<IPCFile> MakeDatabaseFile(eDatabaseForType /*databaseFor*/) {
 }
 
 PDBFileSystemPC::~PDBFileSystemPC() {
+    try {
+        CloseAll();
+    } catch (...) {
+        // The run is over; a database that cannot be saved keeps its previous file.
+    }
+    for (DatabaseEntry& entry : entries_) entry.Database.reset();
+}
+
+void PDBFileSystemPC::CloseAll() {
+    std::string first;
+    int32_t number = 0;
     for (DatabaseEntry& entry : entries_) {
         try {
-            if (entry.Database) entry.Database->CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
-        } catch (...) {
-            // The run is over; a database that cannot be saved keeps its previous file.
+            if (entry.Database) entry.Database->CloseDatabase();
+        } catch (const Error& e) {
+            if (first.empty())
+                first = "database " + entry.Name + ": " + e.Description(), number = e.Number();
+        } catch (const std::exception& e) {
+            if (first.empty())
+                first = "database " + entry.Name + ": " + e.what(), number = errApplication;
         }
-        entry.Database.reset();
     }
+    if (!first.empty()) Raise(number, "PDBFileSystemPC", first);
 }
 
 void PDBFileSystemPC::DatabaseFolder(const std::string& value) {

@@ -42,6 +42,10 @@ class PDBFileSystemPC : public PDBFileSystem {
     // The name of an entry (1 to DatabaseCount).
     const std::string& EntryName(int32_t iIndex) const;
     std::shared_ptr<PDBDatabasePC> DatabasePC(int32_t iIndex) const;
+    // Closes (and so saves) every database, each with its sync index; all are tried, then the
+    // first failure is raised with the database's name. The destructor does the same and reports
+    // nothing.
+    void CloseAll();
 
     // ---- PDBFileSystem
     bool OpenDatabase(const std::string& FileName, PDBDatabasePtr& oDatabase) override;

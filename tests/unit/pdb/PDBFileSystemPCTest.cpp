@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PdbDatabaseFixture.h"
+#include "brisvel/Error.h"
 #include "brisvel/PDBSyncIndexLink.h"
 
 namespace brisvel::pdbtest {
@@ -114,6 +115,27 @@ TEST_F(FileSystemTest, NamesNeverLeaveTheFolder) {
     for (const auto& entry : fs::directory_iterator(dir / "db"))
         inFolder += entry.path().extension() == ".pdb";
     EXPECT_EQ(inFolder, 3);
+}
+
+// Every database is tried; the first failure comes back with its database's name.
+TEST_F(FileSystemTest, CloseAllSavesEveryDatabaseAndRaisesTheFirstFailure) {
+    const Bytes one = Build(Layout{.name = "Locked", .records = {{{1}, 0, 1}}});
+    test::TempDir::WriteFile(dir / "db/Locked.pdb", std::string(one.begin(), one.end()));
+    fs::permissions(dir / "db/Locked.pdb", fs::perms::owner_read);
+    PDBDatabasePtr locked, fine;
+    ASSERT_TRUE(system->OpenDatabase("Locked", locked));
+    system->CreateDatabase(Variant(std::string("Fine")), fine);
+    Add(Pc(locked), {2});
+    Add(Pc(fine), {3});
+    try {
+        system->CloseAll();
+        ADD_FAILURE() << "the failed save was not reported";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Description().rfind("database Locked: ", 0), 0u) << e.Description();
+        EXPECT_NE(e.Description().find("read-only"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(Parse(ToBytes(test::TempDir::ReadFile(dir / "db/Fine.pdb"))).count, 1u);
+    EXPECT_EQ(ToBytes(test::TempDir::ReadFile(dir / "db/Locked.pdb")), one);
 }
 
 // A stand-in sync index that records what a database asks of it.
