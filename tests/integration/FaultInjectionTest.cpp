@@ -190,24 +190,35 @@ TEST(SyscallFaultTest, DatabaseFaultsFailTheRunAndACleanRunMakesTheDataWhole) {
                                       "openat:error=EACCES:when=2",
                                       "rename,renameat,renameat2:error=ENOSPC:when=1"};
     const Target target = Targets(kFirstImport)[0];
+    int fired = 0;
     for (const char* injection : injections) {
         SCOPED_TRACE(injection);
         MemoHome home;
         Prepare(home, kFirstImport);
+        const std::string trace = home.Root() + "/strace.out";
+        const std::string calls =
+            std::string(injection).substr(0, std::string(injection).find(':'));
         std::vector<std::string> argv = {"/usr/bin/strace",
                                          "-f",
                                          "-qq",
                                          "-o",
-                                         "/dev/null",
+                                         trace,
                                          "-P",
                                          home.Database(),
+                                         "-e",
+                                         "trace=" + calls,
                                          "-e",
                                          std::string("inject=") + injection};
         for (const std::string& a : home.SyncArgs()) argv.push_back(a);
         RunResult run = home.Run(argv);
+        // strace matches a call by the paths it names; one it did not match was not failed, and
+        // says nothing about the run.
+        if (TempDir::ReadFile(trace).find("(INJECTED)") == std::string::npos) continue;
+        ++fired;
         ExpectFailureShown(home, target, run, "EIO");
         home.ExpectCleanRunsConverge(injection);
     }
+    if (fired == 0) GTEST_SKIP() << "cannot inject here: strace failed none of the calls";
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoRun, PublishedFileTest,
