@@ -187,7 +187,19 @@ bool cFileIO::OpenFile(const std::string& stFileName, const std::string& sReadWr
         utf16_ = false;
         if (readable_) {
             uint8_t mark[2] = {0, 0};
-            if (::pread(fd_, mark, 2, 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE)
+            ssize_t got = 0;
+            do {
+                got = ::pread(fd_, mark, 2, 0);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                // The first read of the file already fails: it is not opened as if it were fine.
+                const int err = errno;
+                ::close(fd_);
+                fd_ = -1;
+                opened = false;
+                return OpenFailed(err, "cannot read " + shownPath);
+            }
+            if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE)
                 utf16_ = true;
             else
                 cursor_ = 0;
