@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct AtomicWriteOptions {
     bool MakeFolders = false;
     // Modification time of the new file in nanoseconds since 1970 (UTC); -1 leaves it "now".
     int64_t ModifiedNs = -1;
+    // Called with the new file's descriptor after its content is written and before it is
+    // flushed and published (times, attributes); what it throws ends the write.
+    std::function<void(int fd)> BeforePublish;
 };
 
 namespace AtomicFile {

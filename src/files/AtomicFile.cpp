@@ -146,6 +146,7 @@ void Write(const std::string& path, std::span<const uint8_t> bytes,
         if (::futimens(temp.fd, times) != 0)
             RaiseSystem("cannot set the time of", temp.path, errno);
     }
+    if (options.BeforePublish) options.BeforePublish(temp.fd);
     if (::fsync(temp.fd) != 0) RaiseSystem("cannot flush", temp.path, errno);
     const int closed = ::close(temp.fd);
     temp.fd = -1;

@@ -183,8 +183,7 @@ bool cFileIO::RenameFile(const std::string& newName) {
     }
 }
 
-// The content through AtomicFile; the creation time goes into the new file's attribute once it
-// is in place, and is flushed with it.
+// The content through AtomicFile, with the modification and creation times it is to have.
 void cFileIO::ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) {
     ClearError();
     if (IsOpen()) Raise(errApplication, "cFileIO", FullFileName() + " is open; it is not replaced");
@@ -192,17 +191,12 @@ void cFileIO::ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Da
     try {
         AtomicWriteOptions options;
         if (modified.Value() != 0.0) options.ModifiedNs = modified.ToUnixLocal() * 1000000000;
+        // The creation time travels in the new file's attribute, flushed with its content.
+        options.BeforePublish = [&created](int fd) {
+            WriteFileTimes(fd, FileTimes{created, Date(), Date()});
+        };
         AtomicFile::RemoveLeftovers(path);
         AtomicFile::Write(path, std::span<const uint8_t>(bytes), options);
-        const std::string target = AtomicFile::ResolveTarget(path);
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) throw Error(57, "cFileIO", "cannot open " + target + ": " + strerror(errno));
-        WriteFileTimes(fd, FileTimes{created, Date(), Date()});
-        const int synced = ::fsync(fd);
-        const int err = errno;
-        ::close(fd);
-        if (synced != 0)
-            throw Error(57, "cFileIO", "cannot flush " + target + ": " + strerror(err));
     } catch (const Error& e) {
         lastErrno_ = e.Number() == 61 ? ENOSPC : e.Number() == 70 ? EACCES : EIO;
         failure_ = e.Description();
