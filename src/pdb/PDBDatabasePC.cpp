@@ -128,8 +128,6 @@ bool PDBDatabasePC::OpenDatabase() {
         DropReadWindow();
         unreadablePath_.clear();
         if (!file.OpenFile(fileName, "R")) {
-            // Only a file that is not there is missing; a file object that cannot tell is taken
-            // at its word, as before.
             // Only a file that is not there is missing. A file object without the checked view
             // cannot tell, so its failure is not taken for a missing file either.
             const CheckedFile* checked = CheckedView(file);
