@@ -1,9 +1,6 @@
 // The note state file: one line per note, "<nanoseconds> <size> <name>".
 #include "NoteState.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -26,25 +23,11 @@ NoteState::NoteState(std::string path) : path_(std::move(path)) {
         brisvel::Raise(brisvel::errApplication, kSource,
                        "Cannot read the note state " + path_ + ": " + why);
     };
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return;
-        fail(std::strerror(errno));
-    }
     std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            fail(std::strerror(err));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+    if (int err = ReadWholeFile(path_, bytes)) {
+        if (err == ENOENT) return;
+        fail(std::strerror(err));
     }
-    ::close(fd);
     std::istringstream in(bytes);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
