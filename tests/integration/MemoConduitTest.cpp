@@ -174,9 +174,12 @@ TEST_F(MemoConduitTest, FailuresAreReportedOnStandardError) {
     EXPECT_NE(usage.err.find("    4- Windows PC (Default)"), std::string::npos);
 }
 
-// Ctrl-C presses Cancel. The run cannot finish before the signal: it blocks on its status lines
-// until the test reads them.
-TEST_F(MemoConduitTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) {
+// Ctrl-C presses Cancel, and so does SIGTERM (what the end of a session or a service manager
+// sends). The run cannot finish before the signal: it blocks on its status lines until the test
+// reads them.
+class CancelledMemoRunTest : public MemoConduitTest, public testing::WithParamInterface<int> {};
+
+TEST_P(CancelledMemoRunTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) {
     constexpr int kNotes = 6000;
     for (int i = 0; i < kNotes; ++i)
         Note("n" + std::to_string(i) + ".txt", "note " + std::to_string(i));
@@ -200,7 +203,7 @@ TEST_F(MemoConduitTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) {
         seen.append(buffer, static_cast<size_t>(n));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe fills, the run waits
-    kill(child, SIGINT);
+    kill(child, GetParam());
     while (read(pipe_[0], buffer, sizeof buffer) > 0) {
     }
     close(pipe_[0]);
@@ -217,6 +220,12 @@ TEST_F(MemoConduitTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) {
     Expect(Sync(), 0);
     EXPECT_EQ(Records().size(), static_cast<size_t>(kNotes));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CancelledMemoRunTest, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == SIGINT ? std::string("Interrupt")
+                                                         : std::string("Terminate");
+                         });
 
 // A run cut short after the database was written but before its sync index and the note state
 // were: the next run pairs notes and records by their text instead of doubling them.
