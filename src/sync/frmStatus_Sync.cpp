@@ -138,6 +138,9 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
         sErrMsg = "This Application '" + sApplicationID + "' is not registered with Brisvel.";
         return false;
     }
+    // The id as the user typed it found its section without regard to case; the run's folders
+    // and files take the section's own spelling, so "MEMOS" and "Memos" share one user's data.
+    const std::string appId = list.AppId(index);
     std::string className = list.ClassId(index);
     if (className.empty()) {
         sErrMsg = "Unable to find this ActiveX ClassID to create the conduit." +
@@ -169,26 +172,26 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     std::string pcFolder = list.PCPath(index);
     // The application id comes from outside: it stays one folder below the home.
     if (pcFolder.empty())
-        pcFolder = platform::BrisvelHome() + "/" + platform::CleanPathComponent(sApplicationID);
+        pcFolder = platform::BrisvelHome() + "/" + platform::CleanPathComponent(appId);
     HideFileProgress();
 
     databaseFor_ = static_cast<eDatabaseForType>(DatabaseFor);
     std::string beginLine;
     if (!PrepareTransport(pcFolder, beginLine, sErrMsg)) return false;
-    if (!LockRun(sApplicationID, pcFolder, sErrMsg)) return false;
+    if (!LockRun(appId, pcFolder, sErrMsg)) return false;
     IgnoreErrors([&] {
         CLog& log = modMain::gLog();
         log.DeviceName(device_->DeviceName());
-        log.AppId(sApplicationID);
+        log.AppId(appId);
         log.ShowLog(list.ShowLogMsg(index));
         log.UpdateLog(beginLine, true);
         if (!dressingFailure_.empty()) log.UpdateLog(dressingFailure_, true);
     });
-    device_->AppId(sApplicationID);
+    device_->AppId(appId);
     device_->AppFolder(pcFolder);
     oSyncInfoHost::Device(*SyncInfo, device_);
     conduitInfo_ = std::make_shared<CConduitInfoHost>();
-    conduitInfo_->AppId(sApplicationID);
+    conduitInfo_->AppId(appId);
     conduitInfo_->AppFolder(pcFolder);
     oSyncInfoHost::ConduitInfo(*SyncInfo, conduitInfo_);
 

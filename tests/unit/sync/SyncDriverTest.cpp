@@ -142,7 +142,7 @@ TEST_F(SyncDriverTest, ConduitErrorIsReportedAndLogged) {
     EXPECT_FALSE(Begin("myapp"));  // the id is found without regard to case
     EXPECT_EQ(error_, "Conduit Error: 5 (MyConduit) Bad data");
     form_->SyncStop();
-    std::string log = LogFile("myapp");
+    std::string log = LogFile("MyApp");  // under the section's spelling
     EXPECT_NE(log.find("\tSync Failed: Conduit Error: 5 (MyConduit) Bad data\r\n"),
               std::string::npos);
     EXPECT_EQ(ScriptConduit::closes, 0);
@@ -190,6 +190,25 @@ TEST_F(SyncDriverTest, SuccessfulRunDressesTheWindowLogsAndRecordsSyncTimes) {
     EXPECT_FALSE(modMain::gConduitList());  // the run released the list
 }
 
+TEST_F(SyncDriverTest, AnAppIdInAnotherCaseRunsWithTheSectionsSpelling) {
+    std::shared_ptr<PDBFileSystemPC> pc;
+    ScriptConduit::run = [&](oSyncInfo& info) {
+        pc = std::dynamic_pointer_cast<PDBFileSystemPC>(info.FileSystem());
+        EXPECT_EQ(info.ConduitInfo()->AppId(), "MyApp");
+        EXPECT_EQ(info.ConduitInfo()->AppFolder(), dir_ / "MyApp");
+        EXPECT_EQ(info.Device()->StoreFileName(),
+                  dir_ / "MyApp/" + modUserName::CurrentUserName() + "/DeviceStore.ini");
+        info.UpdateLog("in the run");
+    };
+    ASSERT_TRUE(Begin("MYAPP")) << error_;
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(pc->DatabaseFolder(), dir_ / "MyApp");
+    EXPECT_EQ(pc->IndexFolder(), dir_ / "MyApp");
+    ASSERT_TRUE(form_->SyncFinish());
+    EXPECT_NE(LogFile("MyApp").find("in the run"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "MYAPP"));
+}
+
 TEST_F(SyncDriverTest, IconFromAPictureFileAndNoneForAMissingFile) {
     struct Case {
         std::string icon;
@@ -218,6 +237,17 @@ TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
     EXPECT_EQ(pc->IndexFolder(), dir_ / "pc");
     EXPECT_EQ(form_->SyncInfo->ConduitInfo()->AppFolder(), dir_ / "pc");
     form_->SyncFinish();
+}
+
+TEST_F(SyncDriverTest, AConduitsOwnPcFolderKeepsTheDevicesSettingsAndSyncTime) {
+    ScriptConduit::run = [&](oSyncInfo& info) { info.Device()->SaveSettings("Opts", "A", "1"); };
+    ASSERT_TRUE(Begin("WithPath")) << error_;
+    ASSERT_TRUE(form_->SyncFinish());
+    CDeviceHost device;
+    device.AppFolder(dir_ / "pc");
+    device.DeviceName(modUserName::CurrentUserName());
+    EXPECT_EQ(device.GetSettings("Opts", "A", ""), "1");
+    EXPECT_GT(device.SyncDateTime(), Date(0.0));
 }
 
 TEST_F(SyncDriverTest, ARunWhoseDatabasesCannotBeSavedFails) {
