@@ -79,5 +79,26 @@ TEST_F(SettingsTest, TheTwoFilesDoNotShareKeys) {
     EXPECT_EQ(other.GetSettings("Opts", "Color", "none"), "none");  // no folder for Bob: default
 }
 
+TEST_F(SettingsTest, TheFirstSaveMakesTheDevicesFolder) {
+    CDeviceHost device;
+    device.DeviceName("Bob");
+    device.AppFolder(dir_ / "pc/elsewhere");  // a conduit's own PC folder, not made yet
+    Date end = Date::FromParts(2026, 3, 1, 12, 30, 5);
+    device.SyncDateTime(end);
+    device.SaveSettings("Opts", "Color", "red");
+    EXPECT_EQ(device.SyncDateTime(), end);
+    EXPECT_EQ(device.GetSettings("Opts", "Color", "none"), "red");
+
+    // A file where the folder should be: the save fails naming the folder.
+    test::TempDir::WriteFile(dir_ / "blocked", "");
+    device.AppFolder(dir_ / "blocked");
+    try {
+        device.SaveSettings("Opts", "Color", "red");
+        FAIL() << "saved below a file";
+    } catch (const Error& e) {
+        EXPECT_NE(e.Description().find(dir_ / "blocked/Bob"), std::string::npos) << e.Description();
+    }
+}
+
 }  // namespace
 }  // namespace brisvel
