@@ -1,6 +1,7 @@
 // INI files parsed once into classified lines; a change edits those lines and writes them back
-// whole through AtomicFile, so that every untouched line, comment, blank line and line ending
-// stays byte for byte. Reads hold a shared FileLock, changes an exclusive one.
+// whole through AtomicFile, so that the byte order mark and every untouched line, comment, blank
+// line and line ending stay byte for byte, and changed lines take the file's encoding. Reads hold a
+// shared FileLock, changes an exclusive one.
 #include "files/IniFile.h"
 
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include "brisvel/Error.h"
 #include "brisvel/FileLock.h"
 #include "common/Text.h"
-#include "encoding/AnsiCodePage.h"
 
 namespace brisvel::IniFile {
 namespace {
@@ -22,7 +22,7 @@ constexpr size_t npos = std::string::npos;
 constexpr int32_t kErrDeviceIo = 57;  // "Device I/O error"
 
 std::string Fold(std::string_view name) {
-    return UpperCase(AnsiCodePage::Decode(std::string(name)));
+    return UpperCase(name);
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -83,18 +83,13 @@ bool Update(const std::string& path, bool createMissing, const Change& change) {
 // ---- Document --------------------------------------------------------------------------------
 
 Document::Document(std::string_view bytes) {
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == npos) {
-            lines_.push_back(Classify(std::string(bytes.substr(start)), ""));
-            break;
-        }
-        size_t length =
-            bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
-        lines_.push_back(Classify(std::string(bytes.substr(start, end - start)),
-                                  std::string(bytes.substr(end, length))));
-        start = end + length;
+    IniText::Parsed parsed = IniText::Parse(bytes);
+    form_ = parsed.form;
+    tail_ = std::move(parsed.tail);
+    lines_.reserve(parsed.lines.size());
+    for (IniText::Line& read : parsed.lines) {
+        lines_.push_back(Classify(std::move(read.text), std::move(read.ending)));
+        lines_.back().bytes = std::move(read.bytes);
     }
     Reindex();
 }
@@ -176,9 +171,12 @@ std::vector<std::string> Document::Section(std::string_view section) const {
 }
 
 std::string Document::Bytes() const {
-    std::string out;
-    for (const Line& line : lines_) out += line.text + line.ending;
-    return out;
+    std::string out(IniText::Mark(form_));
+    for (const Line& line : lines_) {
+        out += line.bytes ? *line.bytes : IniText::Encode(line.text, form_);
+        out += IniText::Encode(line.ending, form_);
+    }
+    return out + tail_;
 }
 
 bool Document::Set(std::string_view section, std::string_view key,
@@ -261,11 +259,10 @@ std::optional<Document> Read(const std::string& path, bool createMissing) {
 
 std::string ProfileValue(const Document& document, const std::string& section,
                          const std::string& key, const std::string& fallback) {
-    std::optional<std::string> found =
-        document.Value(AnsiCodePage::Encode(section), AnsiCodePage::Encode(key));
-    std::string bytes = found ? *found : TrimRight(AnsiCodePage::Encode(fallback));
-    if (bytes.size() > kProfileValueLimit) bytes.resize(kProfileValueLimit);
-    return AnsiCodePage::Decode(Trim(bytes));
+    std::optional<std::string> found = document.Value(section, key);
+    std::string value = found ? *found : TrimRight(fallback);
+    if (CharCount(value) > kProfileValueLimit) value = CharLeft(value, kProfileValueLimit);
+    return Trim(value);
 }
 
 std::optional<std::string> ReadValue(const std::string& path, const std::string& section,

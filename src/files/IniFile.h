@@ -1,8 +1,10 @@
 // INI files as the system's profile functions keep them: "[section]" headers, "key=value"
 // entries, ";" comments; section and key names compared without regard to case, values trimmed,
-// the first of duplicate sections and keys seen. Texts here are the file's own Windows-1252
-// bytes. A file is read whole under a shared lock; a change is made under an exclusive lock,
-// rewrites only its own lines and reaches the disk through AtomicFile.
+// the first of duplicate sections and keys seen. Files come in the forms editors write (see
+// IniText: the code page, UTF-8 or UTF-16 after a byte order mark, any mix of line endings);
+// texts here are UTF-8 whatever the form. A file is read whole under a shared lock; a change is
+// made under an exclusive lock, rewrites only its own lines, in the file's own form, and reaches
+// the disk through AtomicFile.
 #pragma once
 
 #include <array>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "files/IniText.h"
 
 namespace brisvel {
 
@@ -41,17 +45,19 @@ class Document {
     // Removes every section of the name with all its lines; true when there was one.
     bool RemoveSection(std::string_view section);
 
-    // The whole text: untouched lines, comments and line endings byte for byte.
+    // The whole file: its byte order mark, untouched lines, comments and line endings byte for
+    // byte, changed lines in the file's encoding.
     std::string Bytes() const;
     size_t LineCount() const { return lines_.size(); }
-    // A line without its ending, as it stands in the file.
+    // A line without its ending, as UTF-8.
     const std::string& LineText(size_t index) const { return lines_[index].text; }
 
   private:
     enum class Kind { Blank, Comment, Header, Entry };
     struct Line {
-        std::string text;    // without its ending
-        std::string ending;  // "\r\n", "\n", "\r", or "" for a last line without one
+        std::string text;                  // UTF-8, without its ending
+        std::string ending;                // "\r\n", "\n", "\r", or "" for a last line without one
+        std::optional<std::string> bytes;  // the text as the file holds it, while unchanged
         Kind kind = Kind::Blank;
         std::string name;   // section name or key, trimmed
         std::string value;  // trimmed; empty for a line without "="
@@ -65,7 +71,9 @@ class Document {
     bool IsKey(size_t line, const std::string& folded) const;
     std::string EndingOfNewLines() const;
 
+    IniText::Form form_ = IniText::Form::Ansi;
     std::vector<Line> lines_;
+    std::string tail_;                 // what follows the last line that is no line (IniText)
     std::vector<std::string> folded_;  // the name of each header and entry, folded
     std::vector<size_t> sectionEnd_;   // for a header: the line after its section's last line
     std::unordered_map<std::string, size_t> firstHeader_;  // folded section name -> its header
@@ -80,9 +88,8 @@ std::optional<Document> Read(const std::string& path, bool createMissing = false
 // its terminating zero.
 inline constexpr size_t kProfileValueLimit = 99;
 
-// One key as the profile functions give it to a caller: UTF-8 names and result, the value cut
-// to kProfileValueLimit bytes of the file's code page and trimmed; `fallback` when the key is
-// absent.
+// One key as the profile functions give it to a caller: the value cut to kProfileValueLimit
+// characters and trimmed; `fallback` when the key is absent.
 std::string ProfileValue(const Document& document, const std::string& section,
                          const std::string& key, const std::string& fallback);
 

@@ -1,9 +1,8 @@
-// cFileIO INI members: texts converted to and from the ANSI code page around IniFile, with the
-// read limits of the profile functions (99 characters per value, a 32 767-character section).
+// cFileIO INI members over IniFile, with the read limits of the profile functions (99 characters
+// per value, a 32 767-character section). IniFile keeps each file in its own encoding.
 // Every failure reaches the caller as an Error whose source names the member.
 #include "brisvel/Error.h"
 #include "common/Text.h"
-#include "encoding/AnsiCodePage.h"
 #include "files/IniFile.h"
 #include "files/cFileIO.h"
 
@@ -42,14 +41,14 @@ void cFileIO::ReadINI(const std::string& Section, const std::string& ItemName, s
 IniTable cFileIO::ReadINISection(const Variant& Section) {
     std::vector<std::string> lines;
     try {
-        lines = IniFile::ReadSection(SystemPath(), AnsiCodePage::Encode(Section.ToText()));
+        lines = IniFile::ReadSection(SystemPath(), Section.ToText());
     } catch (...) {
         PassOn("IniFile::ReadIni");
     }
     std::string text;
     for (const std::string& line : lines) text += line + '\0';
     // What does not fit the buffer is cut: the characters reported are its size less two.
-    if (text.size() + 1 > kSectionBuffer) text.resize(kSectionBuffer - 2);
+    if (CharCount(text) + 1 > kSectionBuffer) text = CharLeft(text, kSectionBuffer - 2);
     std::vector<std::string> parts = Split(text, std::string_view("\0", 1));
     if (!parts.empty() && parts.back().empty()) parts.pop_back();
     IniTable table;
@@ -58,7 +57,7 @@ IniTable cFileIO::ReadINISection(const Variant& Section) {
         if (eq == std::string::npos) return {};  // a line without "=": no table
         size_t next = part.find('=', eq + 1);
         std::string value = part.substr(eq + 1, next == std::string::npos ? next : next - eq - 1);
-        table.push_back({AnsiCodePage::Decode(part.substr(0, eq)), AnsiCodePage::Decode(value)});
+        table.push_back({part.substr(0, eq), value});
     }
     return table;
 }
@@ -66,8 +65,7 @@ IniTable cFileIO::ReadINISection(const Variant& Section) {
 void cFileIO::WriteIni(const std::string& Section, const std::string& ItemName,
                        const std::string& Value) {
     try {
-        IniFile::WriteValue(SystemPath(), AnsiCodePage::Encode(Section),
-                            AnsiCodePage::Encode(ItemName), AnsiCodePage::Encode(Value));
+        IniFile::WriteValue(SystemPath(), Section, ItemName, Value);
     } catch (...) {
         PassOn("IniFile::WriteIni");
     }
@@ -75,8 +73,7 @@ void cFileIO::WriteIni(const std::string& Section, const std::string& ItemName,
 
 void cFileIO::DeleteIni(const std::string& Section, const std::string& ItemName) {
     try {
-        IniFile::WriteValue(SystemPath(), AnsiCodePage::Encode(Section),
-                            AnsiCodePage::Encode(ItemName), std::nullopt);
+        IniFile::WriteValue(SystemPath(), Section, ItemName, std::nullopt);
     } catch (...) {
         PassOn("IniFile::DeleteIni");
     }
@@ -84,7 +81,7 @@ void cFileIO::DeleteIni(const std::string& Section, const std::string& ItemName)
 
 void cFileIO::DeleteIniAll(const std::string& Section) {
     try {
-        IniFile::DeleteSection(SystemPath(), AnsiCodePage::Encode(Section));
+        IniFile::DeleteSection(SystemPath(), Section);
     } catch (...) {
         PassOn("IniFile::DeleteIniAll");
     }

@@ -7,7 +7,6 @@
 #include "brisvel/Enums.h"
 #include "brisvel/ISyncNotify.h"
 #include "common/Text.h"
-#include "encoding/AnsiCodePage.h"
 #include "files/IniFile.h"
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
@@ -60,7 +59,7 @@ void cConduitList::LoadConduits() {
             if (line.empty() || line[0] != '[') continue;
             size_t close = line.find(']', 1);
             if (close == std::string::npos) continue;
-            std::string name = AnsiCodePage::Decode(line.substr(1, close - 1));
+            std::string name = line.substr(1, close - 1);
             if (EqualsNoCase(name, "general") || EqualsNoCase(name, kProgramSection)) continue;
             Entry entry;
             entry.record.AppId = name;
