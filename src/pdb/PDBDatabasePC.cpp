@@ -120,8 +120,8 @@ bool PDBDatabasePC::OpenDatabase() {
     try {
         const std::string fileName = FileNameOfDatabase();
         IPCFile& file = File();
-        // Already open: by its file name, or under the name read from the file when that differs
-        // (and nobody renamed the database since).
+        // Already open: by its file name, or under the name it took at the open when the file is
+        // named otherwise (and nobody renamed the database since).
         if (file.IsOpen() && (file.FileName() == fileName || databaseName_ == nameReadAtOpen_))
             return true;
         if (file.IsOpen()) CloseDatabase(kLeaveSyncIndex);
@@ -151,14 +151,17 @@ bool PDBDatabasePC::OpenDatabase() {
         }
         // Decoded in full: now it replaces what the object held.
         header_ = layout.header;
-        PDBDatabaseName(layout.header.name);
-        nameReadAtOpen_ = layout.header.name;
+        // The name read replaces the one asked for, unless it is what the header holds of that
+        // name (one too long for it, or with characters the code page lacks): then the database
+        // keeps its name and with it this file, which its saves replace.
+        if (!pdbformat::IsHeaderFormOf(layout.header.name, databaseName_))
+            PDBDatabaseName(layout.header.name);
+        nameReadAtOpen_ = databaseName_;
         appInfoOffset_ = layout.appInfo.offset;
         appInfoSize_ = layout.appInfo.size;
         sortInfoOffset_ = layout.sortInfo.offset;
         sortInfoSize_ = layout.sortInfo.size;
         seed_ = layout.header.uniqueIdSeed;
-        nextId_ = static_cast<int32_t>(seed_ + 1);
         slotCount_ = capacity_ = static_cast<int32_t>(layout.count);
         slots_.resize(layout.count + 1);  // plain values: this only clears them
         slots_[0] = RecordSlot{};
@@ -243,7 +246,6 @@ void PDBDatabasePC::RemoveAll(LeaveSyncIndex) {
     slotCount_ = 0;
     highestId_ = 0;
     seed_ = 0;
-    nextId_ = 1;
     modified_ = true;
     hasRemoved_ = false;
 }
@@ -478,7 +480,6 @@ int32_t PDBDatabasePC::NewUniqueId() {
         if (id > pdbformat::kMaxUniqueId) Raise(errOverflow, kSource, "no unique id is free");
     }
     seed_ = static_cast<uint32_t>(id);
-    nextId_ = static_cast<int32_t>(seed_ + 1);
     return static_cast<int32_t>(id);
 }
 

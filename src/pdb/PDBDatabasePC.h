@@ -155,7 +155,6 @@ class PDBDatabasePC : public PDBDatabase {
     uint32_t appInfoOffset_ = 0, appInfoSize_ = 0;
     uint32_t sortInfoOffset_ = 0, sortInfoSize_ = 0;
     uint32_t seed_ = 0;
-    int32_t nextId_ = 0;
 
     int32_t slotCount_ = 0;
     int32_t capacity_ = 100;

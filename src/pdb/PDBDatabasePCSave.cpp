@@ -147,9 +147,9 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
         offsets[k] = at;
         at += slots_[static_cast<size_t>(live[k])].size;
     }
-    // The file ends with the last byte written: the last record, else the last block, else the
-    // header with its spare byte.
-    int64_t end = kHeaderSize + kSpareSize;
+    // The file ends with the last byte written: the last record, else the last block. An empty
+    // database is the header and the filler, as a handheld writes it.
+    int64_t end = kHeaderSize + kFillerSize;
     if (!live.empty())
         end = at;
     else if (sortAt)
@@ -165,7 +165,7 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
     header.appInfoOffset = static_cast<uint32_t>(appAt);
     header.sortInfoOffset = static_cast<uint32_t>(sortAt);
     header.uniqueIdSeed = static_cast<uint32_t>(seed);
-    header.nextRecordListId = static_cast<uint32_t>(next);
+    header.nextRecordListId = 0;  // no file of records carries another list
     header.recordCount = static_cast<uint16_t>(live.size());
 
     Composed out;
@@ -294,7 +294,6 @@ void PDBDatabasePC::SaveFile() {
     for (int32_t id : composed.ids) highestId_ = std::max<int64_t>(highestId_, id);
     header_ = composed.header;
     seed_ = header_.uniqueIdSeed;
-    nextId_ = static_cast<int32_t>(header_.nextRecordListId);
     new_ = modified_ = hasRemoved_ = false;
 }
 

@@ -2,6 +2,7 @@
 // checked against the file, the sizes of its records and blocks.
 #include "pdb/PDBFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/Text.h"
@@ -30,8 +31,19 @@ std::string DecodeText(const uint8_t* in, int32_t width) {
     return text;
 }
 
+std::string HeaderName(const std::string& name, int32_t length) {
+    uint8_t field[kNameSize] = {};
+    EncodeText(field, std::min(length, kNameSize), name);
+    return DecodeText(field, kNameSize);
+}
+
+bool IsHeaderFormOf(const std::string& read, const std::string& name) {
+    return read != name && (read == HeaderName(name) || read == HeaderName(name, kNameSize));
+}
+
 void Header::EncodeTo(uint8_t* out) const {
-    EncodeText(out + kNameAt, kNameSize, name);
+    EncodeText(out + kNameAt, kMaxNameLength, name);
+    out[kNameAt + kMaxNameLength] = 0;
     EncodeFixed16(out + kAttributesAt, attributes);
     EncodeFixed16(out + kVersionAt, version);
     EncodeFixed32(out + kCreationDateAt, creationDate);

@@ -6,7 +6,8 @@
 //
 //   offset  size  field
 //   ------  ----  ------------------------------------------------------------------------------
-//        0    32  database name, zero-padded; no terminator when 32 characters long
+//        0    32  database name, zero-padded; written with at most 31 characters and always a
+//                 terminator, read also without one when 32 characters long
 //       32     2  database attributes (0x0001 marks a resource database, which this reader refuses)
 //       34     2  version
 //       36     4  creation date, Palm seconds (since 1904-01-01)
@@ -18,7 +19,7 @@
 //       60     4  database type, 4 characters
 //       64     4  creator id, 4 characters
 //       68     4  unique id seed
-//       72     4  next record list id
+//       72     4  next record list id; always 0 in a file (readers on the handheld side check it)
 //       76     2  number of records
 //
 // Record entry, kEntrySize bytes each, directly after the header, in record order:
@@ -30,8 +31,9 @@
 //        5     3  unique id, 0 to 16 777 215
 //
 // A file written by this engine then holds two filler bytes, the AppInfo block, the SortInfo
-// block and the records' data, each directly after the previous piece. Other writers may leave
-// the filler out or fill it with anything; the reader accepts both.
+// block and the records' data, each directly after the previous piece; an empty database is the
+// header and the filler, 80 bytes. Other writers may leave the filler out or fill it with
+// anything; the reader accepts both.
 #pragma once
 
 #include <cstddef>
@@ -43,11 +45,11 @@ namespace brisvel::pdbformat {
 
 constexpr int32_t kHeaderSize = 78;
 constexpr int32_t kNameSize = 32;
+// The longest name written: the field keeps room for its terminator.
+constexpr int32_t kMaxNameLength = kNameSize - 1;
 constexpr int32_t kIdSize = 4;  // database type and creator id
 constexpr int32_t kEntrySize = 8;
 constexpr int32_t kFillerSize = 2;
-// The spare zero byte that follows every piece composed in a byte stream (header and entries).
-constexpr int32_t kSpareSize = 1;
 // The place an AppInfo or SortInfo block takes in a file meant for a Palm (DatabaseFor 0 and 1).
 constexpr int32_t kPalmBlockPlace = 512;
 constexpr int64_t kMaxUniqueId = 0xFFFFFF;
@@ -101,6 +103,11 @@ inline void EncodeFixed32(uint8_t* p, uint32_t v) {
 // A text field: ANSI codes, cut or zero-padded to the width; read up to the first zero byte.
 void EncodeText(uint8_t* out, int32_t width, const std::string& text);
 std::string DecodeText(const uint8_t* in, int32_t width);
+// The name as the header holds it: in the code page and cut to `length` characters.
+std::string HeaderName(const std::string& name, int32_t length = kMaxNameLength);
+// True when `read`, a name read from a header, is what the header holds of the longer or
+// not-quite-encodable `name`: cut with a terminator, or to the whole field as earlier writers did.
+bool IsHeaderFormOf(const std::string& read, const std::string& name);
 
 struct Header {
     std::string name;

@@ -12,9 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The header the engine writes for a new database named `name` saved today.
-Bytes NewHeader(const std::string& name, uint32_t count, uint32_t seed, uint32_t next,
-                uint32_t appInfo = 0, uint32_t sortInfo = 0) {
+// The header the engine writes for a new database named `name` saved today; its next record list
+// id is always 0.
+Bytes NewHeader(const std::string& name, uint32_t count, uint32_t seed, uint32_t appInfo = 0,
+                uint32_t sortInfo = 0) {
     Bytes b(78, 0);
     for (size_t i = 0; i < name.size(); ++i) b[i] = static_cast<uint8_t>(name[i]);
     PutBig(b, 34, 1, 2);
@@ -25,17 +26,16 @@ Bytes NewHeader(const std::string& name, uint32_t count, uint32_t seed, uint32_t
     PutBig(b, 60, 0x44415441, 4);  // DATA
     PutBig(b, 64, 0x74657374, 4);  // test
     PutBig(b, 68, seed, 4);
-    PutBig(b, 72, next, 4);
     PutBig(b, 76, count, 2);
     return b;
 }
 
-TEST_F(DatabaseTest, EmptyNewDatabaseIsTheHeaderAndOneZeroByte) {
+TEST_F(DatabaseTest, EmptyNewDatabaseIsTheHeaderAndTheFiller) {
     auto db = Db("Empty");
     ASSERT_TRUE(db->CreateDatabase());
     db->CloseDatabase();
-    Bytes expected = NewHeader("Empty", 0, 0, 1);
-    expected.push_back(0);
+    Bytes expected = NewHeader("Empty", 0, 0);
+    expected.resize(80, 0);
     EXPECT_EQ(Get("Empty"), expected);
     EXPECT_FALSE(fs::exists(dir / "Empty.pdb.saving"));
 }
@@ -46,7 +46,7 @@ TEST_F(DatabaseTest, OneRecordFileHasItsDataAfterTheFiller) {
     EXPECT_EQ(Add(*db, {0xA1, 0xA2, 0xA3}), 1);
     db->CloseDatabase();
 
-    Bytes expected = NewHeader("One", 1, 1, 2);
+    Bytes expected = NewHeader("One", 1, 1);
     expected.resize(91, 0);
     PutBig(expected, 78, 88, 4);  // entry: offset 78 + 8 + 2
     PutBig(expected, 83, 1, 3);   // unique id
@@ -57,10 +57,10 @@ TEST_F(DatabaseTest, OneRecordFileHasItsDataAfterTheFiller) {
 TEST_F(DatabaseTest, UniqueIdsFollowTheTarget) {
     struct Case {
         eDatabaseForType target;
-        uint32_t first, second, seed, next;
+        uint32_t first, second, seed;
     };
-    for (const Case& c : {Case{dftPalmHotSync, 0, 0, 0, 1}, Case{dftWindows, 5, 6, 6, 7},
-                          Case{dftPocketPC, 5, 6, 6, 7}}) {
+    for (const Case& c :
+         {Case{dftPalmHotSync, 0, 0, 0}, Case{dftWindows, 5, 6, 6}, Case{dftPocketPC, 5, 6, 6}}) {
         SCOPED_TRACE(c.target);
         Put("Ids", Build(Layout{.name = "Ids", .records = {{{1}, 0, 5}, {{2}, 0, 0}}}));
         auto db = Db("Ids", c.target);
@@ -72,7 +72,7 @@ TEST_F(DatabaseTest, UniqueIdsFollowTheTarget) {
         EXPECT_EQ(p.entries[0].uniqueId, c.first);
         EXPECT_EQ(p.entries[1].uniqueId, c.second);
         EXPECT_EQ(p.seed, c.seed);
-        EXPECT_EQ(p.nextRecordListId, c.next);
+        EXPECT_EQ(p.nextRecordListId, 0u);
     }
 }
 
@@ -280,6 +280,45 @@ TEST_F(DatabaseTest, SaveGoesToTheInternalName) {
     db->CloseDatabase();
     EXPECT_EQ(Get("Outer"), outer);
     EXPECT_EQ(Parse(Get("Inner")).count, 2u);
+}
+
+// A name the header cannot hold whole (too long for its 31 characters and terminator, or with a
+// character the code page lacks) keeps its own file through every open and save.
+TEST_F(DatabaseTest, NameTheHeaderCannotHoldKeepsItsFile) {
+    const std::string longName = "Notes of the third quarter, 2024 (draft)";
+    struct Case {
+        std::string name, header;
+    };
+    for (const Case& c :
+         {Case{longName, longName.substr(0, 31)}, Case{"Plans \u2192 2025", "Plans ? 2025"}}) {
+        SCOPED_TRACE(c.name);
+        auto db = Db(c.name);
+        db->CreateDatabase();
+        Add(*db, {1});
+        db->CloseDatabase();
+        const Bytes saved = Get(c.name);
+        EXPECT_EQ(std::string(saved.begin(), saved.begin() + 32),
+                  c.header + std::string(32 - c.header.size(), '\0'));
+
+        auto again = Db(c.name);
+        ASSERT_TRUE(again->OpenDatabase()) << again->LastOpenError();
+        EXPECT_EQ(again->PDBDatabaseName(), c.name);
+        Add(*again, {2});
+        again->CloseDatabase();
+        EXPECT_EQ(Parse(Get(c.name)).count, 2u);
+        EXPECT_FALSE(Exists(c.header));
+    }
+
+    // Earlier writers filled the whole field, without a terminator.
+    Put("Long", Build(Layout{.name = longName.substr(0, 32), .records = {{{1}, 0, 1}}}));
+    fs::rename(dir / "Long.pdb", dir / (longName + ".pdb"));
+    auto db = Db(longName);
+    ASSERT_TRUE(db->OpenDatabase());
+    EXPECT_EQ(db->PDBDatabaseName(), longName);
+    Add(*db, {2});
+    db->CloseDatabase();
+    EXPECT_EQ(Parse(Get(longName)).count, 2u);
+    EXPECT_FALSE(Exists(longName.substr(0, 32)));
 }
 
 TEST_F(DatabaseTest, UpdateByPositionZeroFindsOrAppends) {
