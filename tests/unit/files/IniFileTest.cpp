@@ -1,17 +1,21 @@
-// The INI members of cFileIO over files written the Windows way: CR LF, comments, blanks around
-// "=", duplicate keys and sections, a last section without a final line ending.
+// The INI members of cFileIO over files written the Windows way (CR LF, comments, blanks around
+// "=", duplicate keys and sections, a last section without a final line ending) and as other
+// editors write them (LF or CR, mixed; UTF-8 or UTF-16 after a byte order mark).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
 #include "brisvel/FileLock.h"
+#include "common/Text.h"
 #include "files/cFileIO.h"
+#include "registry/cConduitList.h"
 #include "support/TempDir.h"
 
 namespace brisvel {
@@ -299,6 +303,122 @@ TEST_F(IniTest, TextsThatWouldNotReadBackAreRefused) {
         }
     }
     EXPECT_EQ(TempDir::ReadFile(path), kWindowsIni);
+}
+
+// ---- files as editors write them -----------------------------------------------------------
+
+enum class Form { Ansi, Utf8Mark, Utf16LE, Utf16BE };
+
+// A UTF-8 text as a file of the form holds it, written here without the reader's code. The
+// code-page form takes only characters below U+0100, which Windows-1252 shares with Unicode.
+std::string InForm(const std::string& utf8, Form form) {
+    std::string out = form == Form::Utf8Mark  ? "\xEF\xBB\xBF" + utf8
+                      : form == Form::Utf16LE ? "\xFF\xFE"
+                      : form == Form::Utf16BE ? "\xFE\xFF"
+                                              : "";
+    auto unit = [&](char32_t u) {
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += form == Form::Utf16BE ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    for (char32_t c : DecodeUtf8(utf8)) {
+        if (form == Form::Ansi) {
+            out += static_cast<char>(c);
+        } else if (form != Form::Utf8Mark && c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (form != Form::Utf8Mark) {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+struct Mix {
+    const char* what;
+    std::array<const char*, 6> endings;  // of the six lines of TwoConduits
+};
+
+// Line ends as editors leave them; LF CR is two ends with an empty line between.
+const Mix kMixes[] = {
+    {"LF", {"\n", "\n", "\n", "\n", "\n", "\n"}},
+    {"CR, none at the end", {"\r", "\r", "\r", "\r", "\r", ""}},
+    {"CR LF then LF", {"\r\n", "\r\n", "\n", "\n", "\n", "\n"}},
+    {"LF then CR LF", {"\n", "\r\n", "\n", "\r\n", "\r\n", ""}},
+    {"all three and LF CR", {"\r", "\r\n", "\n\r", "\n", "\r\n", "\r"}},
+};
+
+const Form kForms[] = {Form::Ansi, Form::Utf8Mark, Form::Utf16LE, Form::Utf16BE};
+
+// What the form holds beyond the code page: a character of the basic plane and one beyond it.
+std::string Beyond(Form form) {
+    return form == Form::Ansi ? "" : " \u65E5\U0001D11E";
+}
+
+std::string NameIn(Form form) {
+    return "Caf\u00E9" + Beyond(form);
+}
+
+// Two conduits and a comment, in six lines.
+std::string TwoConduits(const Mix& mix, Form form) {
+    const auto& e = mix.endings;
+    return std::string("[A]") + e[0] + "ClassID=One" + e[1] + "; notes" + Beyond(form) + e[2] +
+           "[B]" + e[3] + "ClassID=Two" + e[4] + "Name = " + NameIn(form) + e[5];
+}
+
+std::string Describe(const Mix& mix, Form form) {
+    return mix.what + std::string(" in form ") + std::to_string(static_cast<int>(form));
+}
+
+TEST_F(IniTest, EveryLineEndMixAndEncodingReadsAsTheProfileFunctions) {
+    test::ScopedEnv home("BRISVEL_HOME", dir.Path());
+    for (Form form : kForms)
+        for (const Mix& mix : kMixes) {
+            const std::string bytes = InForm(TwoConduits(mix, form), form),
+                              what = Describe(mix, form);
+            TempDir::WriteFile(path, bytes);
+            EXPECT_EQ(Read("A", "ClassID"), "One") << what;
+            EXPECT_EQ(Read("b", "classid"), "Two") << what;
+            EXPECT_EQ(Read("B", "Name"), NameIn(form)) << what;
+            EXPECT_EQ(ini.ReadINISection("B"),
+                      (IniTable{{"ClassID", "Two"}, {"Name", NameIn(form)}}))
+                << what;
+            cConduitList list;  // the listing reads the same lines
+            ASSERT_EQ(list.Count(), 2) << what;
+            EXPECT_EQ(list.AppId(1), "A") << what;
+            EXPECT_EQ(list.ClassId(1), "One") << what;
+            EXPECT_EQ(list.ClassId(2), "Two") << what;
+            EXPECT_EQ(TempDir::ReadFile(path), bytes) << what;
+        }
+}
+
+TEST_F(IniTest, ValuesOfEveryEncodingAreCutAt99Characters) {
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += "\u65E5";
+    for (Form form : {Form::Utf8Mark, Form::Utf16LE, Form::Utf16BE}) {
+        TempDir::WriteFile(path, InForm("[S]\r\nlong=" + wide + "\r\n", form));
+        EXPECT_EQ(Read("S", "long"), CharLeft(wide, 99)) << static_cast<int>(form);
+    }
+}
+
+TEST_F(IniTest, WritesKeepTheFilesEncodingAndLineEnds) {
+    for (Form form : kForms)
+        for (const Mix& mix : kMixes) {
+            const std::string before = TwoConduits(mix, form), eol = mix.endings[0];
+            TempDir::WriteFile(path, InForm(before, form));
+            ini.WriteIni("B", "Name", "Cr\u00E8me \u65E5");
+            ini.WriteIni("B", "New", "v");
+            ini.WriteIni("C", "k", "v");
+            ini.DeleteIni("A", "ClassID");
+
+            // New lines take the file's first line end; a last line without one gets it.
+            std::string after = before;
+            after.erase(after.find("ClassID=One"), 11 + std::strlen(mix.endings[1]));
+            after.replace(after.find("Caf"), std::string::npos,
+                          form == Form::Ansi ? "Cr\u00E8me ?" : "Cr\u00E8me \u65E5");
+            after += (*mix.endings[5] ? mix.endings[5] : eol) + "New=v" + eol + "[C]" + eol +
+                     "k=v" + eol;
+            EXPECT_EQ(TempDir::ReadFile(path), InForm(after, form)) << Describe(mix, form);
+        }
 }
 
 }  // namespace
