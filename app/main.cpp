@@ -1,6 +1,7 @@
 // brisvel: creates the Qt application (offscreen when there is no display), installs the Qt UI
-// services and runs Main. Exit status 0 after a successful run, 1 after a failed one, 130 after
-// a cancel, 2 for a mode this version does not offer.
+// services and runs Main; --help and --version are answered on standard output without either.
+// Exit status 0 after a successful run (or an answer), 1 after a failed one, 130 after a cancel,
+// 2 for a mode this version does not offer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,11 @@ void PrepareHeadless() {
 
 int Run(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::string answer = brisvel::modMain::AnswerToQuestion(arguments, BRISVEL_VERSION);
+    if (!answer.empty()) {
+        std::cout << answer << std::flush;
+        return std::cout.good() ? brisvel::modMain::mainSucceeded : brisvel::modMain::mainFailed;
+    }
     PrepareHeadless();
     QApplication application(argc, argv);
     brisvel::gui::QtUiServices services;

@@ -17,7 +17,7 @@ using namespace brisvel::platform;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = 64;  // as every Brisvel tool answers wrong usage
 
 constexpr const char* kUsage =
     "Usage: brisvel-regsvr [-u] MODULE\n"
@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  -u, --unregister  remove the entries of every class registered for MODULE\n"
     "  -h, --help        show this help\n"
     "\n"
-    "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+    "Exit status: 0 done, 1 failed, 64 wrong usage.\n";
 
 std::string ServerKey(const std::string& className) {
     return className + "\\InprocServer32";

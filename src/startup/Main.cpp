@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "brisvel/Enums.h"
+
 #include "common/Text.h"
 #include "platform/ui/UiServices.h"
 #include "registry/cConduitList.h"
@@ -29,6 +31,28 @@ bool DatabaseType(std::string& error, int16_t& type) {
     }
     type = static_cast<int16_t>(value);
     return true;
+}
+
+// HotSync and ActiveSync runs are the modes of the sync run that this version does not offer.
+MainResult RunFailed(int16_t type) {
+    return type == dftPalmHotSync || type == dftActiveSync ? mainNotAvailable : mainFailed;
+}
+
+// The sync run's usage text for a terminal: without its first line (the failure of a run that
+// has no application id) and with LF line ends; then the switches and statuses of this port.
+std::string HelpText() {
+    std::string usage = frmStatus::UsageText();
+    usage.erase(0, usage.find('\n') + 1);
+    std::string text;
+    for (char c : usage)
+        if (c != '\r') text += c;
+    return "Usage: " + text +
+           "\n\n"
+           "Save = the folder for the PDB files of a run on the PC (default: the conduit's "
+           "folder).\n"
+           "--help shows this text, --version the version.\n"
+           "\n"
+           "Exit status: 0 done, 1 failed, 130 cancelled, 2 not available in this version.\n";
 }
 
 MainResult SyncRun(const std::string& appId, const MainOptions& options) {
@@ -57,7 +81,7 @@ MainResult SyncRun(const std::string& appId, const MainOptions& options) {
     form.reset();
     if (cancelled) return mainCancelled;
     ui::Ui().MsgBox(errorText, ui::vbOKOnly, ui::vbNoIcon, kProgramTitle);
-    return mainFailed;
+    return RunFailed(type);
 }
 
 }  // namespace
@@ -75,6 +99,17 @@ std::string ArgumentText(const std::vector<std::string>& arguments) {
         text += '"';
     }
     return text;
+}
+
+std::string AnswerToQuestion(const std::vector<std::string>& arguments,
+                             const std::string& version) {
+    bool help = false, versionAsked = false;
+    for (const std::string& a : arguments) {
+        help = help || a == "--help" || a == "-h" || a == "-?" || a == "/?";
+        versionAsked = versionAsked || a == "--version";
+    }
+    if (help) return HelpText();
+    return versionAsked ? "brisvel (Brisvel) " + version + "\n" : std::string();
 }
 
 bool StartedAsServer(const std::vector<std::string>& arguments) {

@@ -18,7 +18,8 @@ namespace brisvel::modMain {
 enum MainResult : int {
     mainSucceeded = 0,
     mainFailed = 1,
-    mainNotAvailable = 2,  // a mode this version does not offer yet
+    mainNotAvailable = 2,  // a mode this version does not offer yet (among them HotSync and
+                           // ActiveSync runs, database types 0 and 5)
     mainCancelled = 130,
 };
 
@@ -36,6 +37,11 @@ std::string ArgumentText(const std::vector<std::string>& arguments);
 
 // True when the arguments ask the process to serve a component rather than run standalone.
 bool StartedAsServer(const std::vector<std::string>& arguments);
+
+// What a user who asks the program about itself is told, for standard output: the usage text
+// for "--help" (also "-h", "-?", "/?"), "brisvel (Brisvel) <version>" for "--version"; empty when
+// no argument asks. Help wins over version; other arguments beside them are not looked at.
+std::string AnswerToQuestion(const std::vector<std::string>& arguments, const std::string& version);
 
 MainResult Main(const std::string& commandLine, const MainOptions& options = {});
 

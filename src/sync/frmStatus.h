@@ -48,6 +48,9 @@ class frmStatus : public ui::Form {
     ui::ProgressBar pbFileProgress;  // inside fFileProgress
 
     // The sync driver (frmStatus_Sync.cpp).
+    // The text a run without an application id fails with: how the program is started (CR LF
+    // line ends).
+    static std::string UsageText();
     bool BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg);
     // Ends a run whose conduit finished: closes (and so saves) every database of the run before
     // it records the sync times. False, with the text in sErrMsg, when a save failed: the run

@@ -32,25 +32,6 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-std::string UsageText() {
-    const char* lines[] = {
-        "No Application ID Supplied.",
-        "Brisvel -AppId {application id} -Database {Database type}",
-        "",
-        "AppId = The Application Id to find the settings in Brisvel.ini",
-        "Database = the type of database we create PDB files for.",
-        "    0- Palm HotSync",
-        "    1- Palm VFS",
-        "    2- Pocket PC",
-        "    3- Symbian",
-        "    4- Windows PC (Default)",
-        "    5- ActiveSync",
-    };
-    std::string text;
-    for (const char* line : lines) text += (text.empty() ? "" : kCrLf) + std::string(line);
-    return text;
-}
-
 // The text a conduit's failure is reported with: its number, source and description. Called
 // inside a catch block; what is not a brisvel::Error is reported with the conduit's class name
 // as its source, whatever was thrown.
@@ -108,6 +89,25 @@ class InsideConduit {
 };
 
 }  // namespace
+
+std::string frmStatus::UsageText() {
+    const char* lines[] = {
+        "No Application ID Supplied.",
+        "Brisvel -AppId {application id} -Database {Database type}",
+        "",
+        "AppId = The Application Id to find the settings in Brisvel.ini",
+        "Database = the type of database we create PDB files for.",
+        "    0- Palm HotSync",
+        "    1- Palm VFS",
+        "    2- Pocket PC",
+        "    3- Symbian",
+        "    4- Windows PC (Default)",
+        "    5- ActiveSync",
+    };
+    std::string text;
+    for (const char* line : lines) text += (text.empty() ? "" : kCrLf) + std::string(line);
+    return text;
+}
 
 bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg) {
     using modMain::gConduitList;

@@ -182,9 +182,9 @@ TEST_F(CreateObjectTest, RegsvrUsageAndFailures) {
     ToolRun help = RunRegsvr({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: brisvel-regsvr [-u] MODULE\n", 0), 0u) << help.output;
-    EXPECT_EQ(RunRegsvr({}).status, 2);
-    EXPECT_EQ(RunRegsvr({"-x", BRISVEL_TEST_CONDUIT_MODULE}).status, 2);
-    EXPECT_EQ(RunRegsvr({"a.so", "b.so"}).status, 2);
+    EXPECT_EQ(RunRegsvr({}).status, 64);
+    EXPECT_EQ(RunRegsvr({"-x", BRISVEL_TEST_CONDUIT_MODULE}).status, 64);
+    EXPECT_EQ(RunRegsvr({"a.so", "b.so"}).status, 64);
 
     ToolRun wrong = RunRegsvr({BRISVEL_TEST_WRONG_VERSION_MODULE});
     EXPECT_EQ(wrong.status, 1);
