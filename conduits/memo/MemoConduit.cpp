@@ -31,9 +31,24 @@ std::string ModuleFolder() {
     return std::filesystem::absolute(info.dli_fname).parent_path().string();
 }
 
+// A memo database made before this conduit wrote the memo application's fields holds the
+// category block alone, which readers of the memo layout refuse: the fields are added after it.
+void CompleteAppInfo(brisvel::PDBDatabase& database) {
+    brisvel::PDBByteStream block;
+    database.ReadAppInfoBlock(block);
+    std::vector<uint8_t> bytes = block.ByteArray();
+    if (bytes.size() != static_cast<size_t>(kCategoryBlockSize)) return;
+    bytes.resize(kAppInfoSize, 0);
+    block.ByteArray(std::move(bytes));
+    database.WriteAppInfoBlock(block);
+}
+
 brisvel::PDBDatabasePtr OpenMemoDatabase(brisvel::PDBFileSystem& files) {
     brisvel::PDBDatabasePtr database;
-    if (files.OpenDatabase(kDatabase, database)) return database;
+    if (files.OpenDatabase(kDatabase, database)) {
+        CompleteAppInfo(*database);
+        return database;
+    }
     // Only a database that does not exist is made anew; one that exists but
     // cannot be read stops the run and stays as it is.
     if (database && !database->LastOpenError().empty())
@@ -41,7 +56,7 @@ brisvel::PDBDatabasePtr OpenMemoDatabase(brisvel::PDBFileSystem& files) {
                        "Cannot read the database MemoDB: " + database->LastOpenError());
     if (!files.CreateDatabase(kDatabase, database) || !database)
         brisvel::Raise(brisvel::errApplication, kSource, "Cannot create the database MemoDB");
-    brisvel::PDBByteStream block = MemoSync::CategoryBlock();
+    brisvel::PDBByteStream block = AppInfoBlock();
     database->WriteAppInfoBlock(block);
     return database;
 }

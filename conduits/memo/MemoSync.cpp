@@ -22,36 +22,6 @@ MemoSync::MemoSync(brisvel::oSyncInfo& sync, brisvel::PDBDatabase& database, Not
     if (!index_) brisvel::Raise(brisvel::errObjectNotSet, "Brisvel.MemoConduit", "No sync index");
 }
 
-PDBByteStream MemoSync::RecordBytes(const std::string& text) {
-    PDBByteStream bytes;
-    bytes.UTF8Strings(false);
-    int32_t offset = 0;
-    bytes.StringToByte(text, offset);
-    return bytes;
-}
-
-std::string MemoSync::RecordText(const PDBByteStream& bytes) {
-    PDBByteStream copy;
-    copy.ByteArray(bytes.ByteArray());
-    copy.UTF8Strings(false);
-    std::string text;
-    int32_t offset = 0;
-    copy.ByteToString(text, offset);
-    return text;
-}
-
-PDBByteStream MemoSync::CategoryBlock() {
-    PDBByteStream block;
-    block.Clear();
-    int32_t offset = 0;
-    block.IntegerToByte(0, offset, true);  // no category renamed
-    for (int i = 0; i < 16; ++i) block.FixStringToByte(i == 0 ? "Unfiled" : "", offset, 16);
-    for (int i = 0; i < 16; ++i) block.SetByte(static_cast<uint8_t>(i), offset);
-    block.SetByte(15, offset);  // the last unique category id
-    block.SetByte(0, offset);   // padding
-    return block;
-}
-
 void MemoSync::ReadRecords() {
     int32_t index = 0, id = 0;
     int16_t category = 0;
@@ -89,28 +59,29 @@ void MemoSync::FindUnpairedRecords() {
     std::set<int32_t> paired;
     for (const std::string& key : index_->Keys()) paired.insert(index_->UniqueId(key));
     for (const auto& [id, rec] : records_)
-        if (paired.count(id) == 0 && !(rec.Attributes & eDelete)) unpaired_.emplace(rec.Text, id);
+        if (paired.count(id) == 0 && !(rec.Attributes & eDelete))
+            unpaired_.emplace(MemoTextOfNote(rec.Text), id);  // also a record of CR LF lines
 }
 
 int32_t MemoSync::TakeUnpairedRecord(const std::string& text) {
-    // Compared as the record would hold the note's text.
-    auto found = unpaired_.find(RecordText(RecordBytes(text)));
+    auto found = unpaired_.find(text);
     if (found == unpaired_.end()) return 0;
     int32_t id = found->second;
     unpaired_.erase(found);
     return id;
 }
 
-bool MemoSync::ReadNote(const std::string& name, std::string& text) {
+bool MemoSync::ReadNote(const std::string& name, std::string& text, NoteForm& form) {
+    std::string memo;
     try {
-        text = notes_.Read(name);
+        memo = MemoTextOfNote(notes_.Read(name), &form);
     } catch (const brisvel::Error& e) {
         sync_.UpdateLog("Skipped " + name + ": " + e.Description());
         ++counts_.Skipped;
         if (counts_.Unreadable++ == 0) counts_.FirstUnreadable = name;
         return false;
     }
-    size_t characters = brisvel::DecodeUtf8(text).size();
+    size_t characters = brisvel::DecodeUtf8(memo).size();
     if (characters > kMaxMemoCharacters) {
         sync_.UpdateLog("Skipped " + name + ": " + std::to_string(characters) +
                         " characters, and a memo holds at most " +
@@ -118,7 +89,23 @@ bool MemoSync::ReadNote(const std::string& name, std::string& text) {
         ++counts_.Skipped;
         return false;
     }
+    text = StoredText(memo);
+    if (text == memo) return true;
+    if (memo.find('\0') != std::string::npos)
+        sync_.UpdateLog("Not kept exactly: " + name +
+                        " holds a zero byte, and its memo ends where it stands");
+    else
+        sync_.UpdateLog("Not kept exactly: " + name +
+                        " holds characters the handheld's code page (Windows-1252) lacks; its "
+                        "memo has \"?\" in their place");
     return true;
+}
+
+void MemoSync::WriteNote(const std::string& name, const std::string& text) {
+    NoteForm form;
+    // A note that cannot be read now fails as a note that cannot be written does.
+    if (notes_.Exists(name)) MemoTextOfNote(notes_.Read(name), &form);
+    notes_.Write(name, NoteFileOfMemo(text, form));
 }
 
 void MemoSync::SyncNote(const Note& note) {
@@ -131,7 +118,8 @@ void MemoSync::SyncNote(const Note& note) {
         // A new note, or one whose record is gone: the note is what is left, so it is stored;
         // into a record of the same text that no key names, when there is one.
         std::string text;
-        if (!ReadNote(note.Name, text)) return;
+        NoteForm form;
+        if (!ReadNote(note.Name, text, form)) return;
         int32_t pair = TakeUnpairedRecord(text);
         int32_t newId = pair;
         if (pair == 0 || (records_[pair].Attributes & eDirty))
@@ -146,9 +134,10 @@ void MemoSync::SyncNote(const Note& note) {
     bool recordChanged = (rec.Attributes & (eDirty | eDelete)) != 0;
     if (noteChanged) {
         std::string text;
-        if (!ReadNote(note.Name, text)) return;
+        NoteForm form;
+        if (!ReadNote(note.Name, text, form)) return;
         if (recordChanged && !(rec.Attributes & eDelete) && rec.Text != text) {
-            notes_.Write(NoteFolder::ConflictName(note.Name), rec.Text);
+            notes_.Write(NoteFolder::ConflictName(note.Name), NoteFileOfMemo(rec.Text, form));
             ++counts_.Conflicts;
         }
         if (recordChanged || rec.Text != text) {
@@ -162,7 +151,7 @@ void MemoSync::SyncNote(const Note& note) {
         state_.Forget(note.Name);
         ++counts_.Deleted;
     } else if (rec.Attributes & eDirty) {
-        notes_.Write(note.Name, rec.Text);
+        WriteNote(note.Name, rec.Text);
         StoreRecord(id, rec.Text, rec.Attributes);
         MarkSynced(note.Name);
         ++counts_.Updated;
@@ -196,7 +185,7 @@ void MemoSync::SyncRecordsWithoutNote() {
             return noteNames_.count(upper) != 0 || keys.count(upper) != 0;
         });
         noteNames_.insert(brisvel::UpperCase(name));
-        notes_.Write(name, rec.Text);
+        notes_.Write(name, rec.Text);  // a new note: LF, as the record has it
         index_->UniqueId(name, id);
         StoreRecord(id, rec.Text, rec.Attributes);
         MarkSynced(name);

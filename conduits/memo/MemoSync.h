@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "MemoText.h"
 #include "NoteFolder.h"
 #include "NoteState.h"
 #include "brisvel/CSyncIndex.h"
@@ -41,21 +42,19 @@ class MemoSync {
     bool Run();
     const SyncCounts& Counts() const { return counts_; }
 
-    // The record bytes of a note's text, and back: Windows-1252 with a closing zero byte.
-    static brisvel::PDBByteStream RecordBytes(const std::string& text);
-    static std::string RecordText(const brisvel::PDBByteStream& bytes);
-    // The standard category block: 16 categories, the first named "Unfiled".
-    static brisvel::PDBByteStream CategoryBlock();
-
   private:
     void ReadRecords();
     // The records no key of the index names, by text: where a run that was cut short left a
     // record and its note without the key that pairs them.
     void FindUnpairedRecords();
     int32_t TakeUnpairedRecord(const std::string& text);
-    // The note's text; false (with a log line naming the note) when it cannot be read or is too
-    // long for a memo: the note is then left out of this run and its record kept as it is.
-    bool ReadNote(const std::string& name, std::string& text);
+    // The note's text as its record keeps it, and how the file spells it; false (with a log
+    // line naming the note) when it cannot be read or is too long for a memo: the note is then
+    // left out of this run and its record kept as it is. A text the record cannot keep exactly
+    // is logged and stored as far as it can be.
+    bool ReadNote(const std::string& name, std::string& text, NoteForm& form);
+    // Writes a record's text into a note, spelled as the note was (a new note ends its lines LF).
+    void WriteNote(const std::string& name, const std::string& text);
     void SyncNote(const Note& note);
     void SyncRecordsWithoutNote();
     // Stores the text as the record with that id (0: a new record), clean; returns the id.

@@ -26,6 +26,21 @@ struct RunResult {
     std::string err;
 };
 
+// The AppInfo block of a PDB file read from its bytes alone: from the header's AppInfo offset
+// to the first record, or to the end of a file without records; empty when there is none.
+std::string AppInfoOf(const std::string& file) {
+    auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(file[at])); };
+    auto u32 = [&](size_t at) {
+        return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    if (file.size() < 86) return {};
+    const uint32_t start = u32(52);
+    const uint32_t records = byte(76) << 8 | byte(77);
+    const size_t end = records > 0 ? u32(78) : file.size();
+    if (start == 0 || start > end || end > file.size()) return {};
+    return file.substr(start, end - start);
+}
+
 class MemoConduitTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -117,29 +132,29 @@ class MemoConduitTest : public testing::Test {
 };
 
 TEST_F(MemoConduitTest, FullCycleOnBothSides) {
-    Note("Shopping.txt", "milk\r\nbread");
+    Note("Shopping.txt", "milk\r\nbread");  // a record holds LF, the note keeps its CR LF
     Note("Calls.txt", "Anna");
     Note("Ideas.txt", "garden log");
     Expect(Sync(), 0);
     EXPECT_NE(Log().find("\r\nAdded 3, updated 0, deleted 0\r\n"), std::string::npos) << Log();
-    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{
-                             {"milk\r\nbread", 0}, {"Anna", 0}, {"garden log", 0}}));
+    EXPECT_EQ(Records(),
+              (std::map<std::string, int32_t>{{"milk\nbread", 0}, {"Anna", 0}, {"garden log", 0}}));
 
     std::string before = test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb");
     Expect(Sync(), 0);  // nothing changed: nothing is written
     EXPECT_NE(Log().find("Added 0, updated 0, deleted 0"), std::string::npos);
     EXPECT_EQ(test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb"), before);
 
-    Note("Calls.txt", "Anna, then Bo");                              // changed on the PC
-    fs::remove(notes_ + "/Ideas.txt");                               // deleted on the PC
-    DeviceChange("milk\r\nbread", "milk\r\nbread\r\neggs", eDirty);  // changed on the handheld
-    DeviceChange("", "Trip\r\npack the tent", eDirty);               // made on the handheld
+    Note("Calls.txt", "Anna, then Bo");                        // changed on the PC
+    fs::remove(notes_ + "/Ideas.txt");                         // deleted on the PC
+    DeviceChange("milk\nbread", "milk\nbread\neggs", eDirty);  // changed on the handheld
+    DeviceChange("", "Trip\npack the tent", eDirty);           // made on the handheld
     Expect(Sync(), 0);
-    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"milk\r\nbread\r\neggs", 0},
-                                                         {"Anna, then Bo", 0},
-                                                         {"Trip\r\npack the tent", 0}}));
-    EXPECT_EQ(ReadNote("Shopping.txt"), "milk\r\nbread\r\neggs");
-    EXPECT_EQ(ReadNote("Trip.txt"), "Trip\r\npack the tent");
+    EXPECT_EQ(Records(),
+              (std::map<std::string, int32_t>{
+                  {"milk\nbread\neggs", 0}, {"Anna, then Bo", 0}, {"Trip\npack the tent", 0}}));
+    EXPECT_EQ(ReadNote("Shopping.txt"), "milk\r\nbread\r\neggs");  // as the note spelled it
+    EXPECT_EQ(ReadNote("Trip.txt"), "Trip\npack the tent");        // a new note: LF
 
     DeviceChange("Anna, then Bo", "Anna, then Bo", eDelete);  // deleted on the handheld
     Expect(Sync(), 0);
@@ -152,6 +167,31 @@ TEST_F(MemoConduitTest, FullCycleOnBothSides) {
     EXPECT_EQ(test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb"), before);
 }
 
+// A record holds what the handheld shows: no byte order mark, LF line ends, Windows-1252. The
+// note keeps its own spelling, and a text the record cannot hold exactly is named in the log.
+TEST_F(MemoConduitTest, NotesKeepTheirSpellingAndWhatARecordCannotHoldIsLogged) {
+    const std::string bom = "\xEF\xBB\xBF";
+    Note("Cafe.txt", bom + "caf\xC3\xA9\r\nline");
+    Note("Greek.txt", "\xCE\xB1 and \xCF\x89");
+    Note("Plain.txt", "a\nb");
+    Expect(Sync(), 0);
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{
+                             {"caf\xC3\xA9\nline", 0}, {"? and ?", 0}, {"a\nb", 0}}));
+    const std::string log = Log();
+    const size_t logged = log.find("Not kept exactly: ");
+    EXPECT_NE(log.find("Not kept exactly: Greek.txt holds characters"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Not kept exactly: ", logged + 1), std::string::npos) << log;
+    EXPECT_EQ(ReadNote("Greek.txt"), "\xCE\xB1 and \xCF\x89");  // the PC keeps the whole text
+
+    Note("Plain.txt", "a\r\nb");  // only its line ends changed: the record is the same
+    Expect(Sync(), 0);
+    EXPECT_NE(Log().find("Added 0, updated 0, deleted 0"), std::string::npos) << Log();
+
+    DeviceChange("caf\xC3\xA9\nline", "caf\xC3\xA9\nline\nmore", eDirty);
+    Expect(Sync(), 0);
+    EXPECT_EQ(ReadNote("Cafe.txt"), bom + "caf\xC3\xA9\r\nline\r\nmore");
+}
+
 TEST_F(MemoConduitTest, BothSidesChangedKeepsTheRecordBesideTheNote) {
     Note("Plan.txt", "v1");
     Expect(Sync(), 0);
@@ -161,6 +201,39 @@ TEST_F(MemoConduitTest, BothSidesChangedKeepsTheRecordBesideTheNote) {
     EXPECT_EQ(ReadNote("Plan.txt"), "v2 from the PC");
     EXPECT_EQ(ReadNote("Plan.conflict.txt"), "v2 from the handheld");
     EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"v2 from the PC", 0}}));
+}
+
+TEST_F(MemoConduitTest, MemoDbCarriesTheMemoApplicationsAppInfo) {
+    Note("Calls.txt", "Anna");
+    Expect(Sync(), 0);
+    const std::string database = dir_ / "home/Memos/MemoDB.pdb";
+    std::string block = AppInfoOf(test::TempDir::ReadFile(database));
+    ASSERT_EQ(block.size(), 282u);
+    EXPECT_EQ(block.substr(2, 8), std::string("Unfiled\0", 8));
+    EXPECT_EQ(block.substr(276), std::string(6, '\0'));  // reserved, sort order, padding
+
+    // A MemoDB with the category block alone, as this conduit wrote it before, is completed.
+    Database([&](PDBDatabase& db) {
+        PDBByteStream shorter;
+        shorter.ByteArray(std::vector<uint8_t>(block.begin(), block.begin() + 276));
+        db.WriteAppInfoBlock(shorter);
+    });
+    ASSERT_EQ(AppInfoOf(test::TempDir::ReadFile(database)).size(), 276u);
+    Expect(Sync(), 0);
+    EXPECT_EQ(AppInfoOf(test::TempDir::ReadFile(database)), block);
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"Anna", 0}}));
+}
+
+TEST_F(MemoConduitTest, MemoDbAppInfoIsLaidOutAsAHandheldsMemoDb) {
+    const std::string real = std::string(BRISVEL_REAL_PDB_DIR) + "/palm-pdb__MemoDB.pdb";
+    if (!fs::exists(real)) GTEST_SKIP() << "no real MemoDB at " << real;
+    const std::string theirs = AppInfoOf(test::TempDir::ReadFile(real));
+    Expect(Sync(), 0);
+    const std::string ours = AppInfoOf(test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_EQ(ours.substr(2, 16), theirs.substr(2, 16));      // the first category, "Unfiled"
+    EXPECT_EQ(ours.substr(258, 16), theirs.substr(258, 16));  // category ids
+    EXPECT_EQ(ours.substr(275), theirs.substr(275));          // padding and the memo fields
 }
 
 TEST_F(MemoConduitTest, FailuresAreReportedOnStandardError) {
@@ -238,7 +311,7 @@ TEST_F(MemoConduitTest, ARunCutShortBeforeTheIndexDoublesNothing) {
     const std::string state = test::TempDir::ReadFile(device + "/MemoNotes.state");
 
     Note("New.txt", "made on the PC");
-    DeviceChange("", "Trip\r\npack the tent", eDirty);  // made on the handheld
+    DeviceChange("", "Trip\npack the tent", eDirty);  // made on the handheld
     Expect(Sync(), 0);
     ASSERT_TRUE(fs::exists(notes_ + "/Trip.txt"));
     test::TempDir::WriteFile(device + "/MemoDB.si.pdb", index);  // as the cut left them
@@ -248,7 +321,7 @@ TEST_F(MemoConduitTest, ARunCutShortBeforeTheIndexDoublesNothing) {
     EXPECT_EQ(
         Records(),
         (std::map<std::string, int32_t>{
-            {"Anna", 0}, {"garden log", 0}, {"made on the PC", 0}, {"Trip\r\npack the tent", 0}}));
+            {"Anna", 0}, {"garden log", 0}, {"made on the PC", 0}, {"Trip\npack the tent", 0}}));
     size_t notes = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(notes_)) ++notes;
     EXPECT_EQ(notes, 4u);

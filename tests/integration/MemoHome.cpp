@@ -31,10 +31,10 @@ double Now() {
 }
 
 std::string PcText(int i) {
-    return "PC note " + std::to_string(i) + "\r\nwritten on the PC, line " + std::to_string(i);
+    return "PC note " + std::to_string(i) + "\nwritten on the PC, line " + std::to_string(i);
 }
 std::string DeviceText(int i) {
-    return "Device memo " + std::to_string(i) + "\r\nmade on the handheld";
+    return "Device memo " + std::to_string(i) + "\nmade on the handheld";
 }
 
 std::vector<uint8_t> MemoBytes(const std::string& text) {
@@ -166,24 +166,24 @@ void MemoHome::MakeEditsOnBothSides() {
         Erase(expected_, from);
         if (!to.empty()) expected_.insert(to);
     };
-    WriteNote("n01.txt", "PC note 1\r\nedited on the PC");
-    replace(PcText(1), "PC note 1\r\nedited on the PC");
-    DeviceChange(PcText(2), "PC note 2\r\nedited on the handheld", eDirty);
-    replace(PcText(2), "PC note 2\r\nedited on the handheld");
-    WriteNote("n03.txt", "PC note 3\r\nedited on both, PC side");
-    DeviceChange(PcText(3), "PC note 3\r\nedited on both, handheld side", eDirty);
-    replace(PcText(3), "PC note 3\r\nedited on both, PC side");
-    conflicts_.insert("PC note 3\r\nedited on both, handheld side");
+    WriteNote("n01.txt", "PC note 1\nedited on the PC");
+    replace(PcText(1), "PC note 1\nedited on the PC");
+    DeviceChange(PcText(2), "PC note 2\nedited on the handheld", eDirty);
+    replace(PcText(2), "PC note 2\nedited on the handheld");
+    WriteNote("n03.txt", "PC note 3\nedited on both, PC side");
+    DeviceChange(PcText(3), "PC note 3\nedited on both, handheld side", eDirty);
+    replace(PcText(3), "PC note 3\nedited on both, PC side");
+    conflicts_.insert("PC note 3\nedited on both, handheld side");
     fs::remove(NotesFolder() + "/n04.txt");
     replace(PcText(4), "");
     DeviceChange(PcText(5), PcText(5), eDelete);
     replace(PcText(5), "");
-    DeviceChange(DeviceText(0), "Device memo 0\r\nedited on the handheld", eDirty);
-    replace(DeviceText(0), "Device memo 0\r\nedited on the handheld");
-    WriteNote("new on the PC.txt", "new on the PC\r\nafter the first sync");
-    expected_.insert("new on the PC\r\nafter the first sync");
-    DeviceChange("", "new on the handheld\r\nafter the first sync", eDirty);
-    expected_.insert("new on the handheld\r\nafter the first sync");
+    DeviceChange(DeviceText(0), "Device memo 0\nedited on the handheld", eDirty);
+    replace(DeviceText(0), "Device memo 0\nedited on the handheld");
+    WriteNote("new on the PC.txt", "new on the PC\nafter the first sync");
+    expected_.insert("new on the PC\nafter the first sync");
+    DeviceChange("", "new on the handheld\nafter the first sync", eDirty);
+    expected_.insert("new on the handheld\nafter the first sync");
 }
 
 RunningProgram MemoHome::Start(const std::vector<std::string>& argv, const RunOptions& options) {
