@@ -1,8 +1,9 @@
-// Fuzz target for the INI reader. Any bytes are parsed in memory; the text must come back byte
-// for byte, every section named in it must be readable, and a change made from the input (a
-// section, key and value cut from its first bytes) must read back as written while a change
-// that writes what is already there changes nothing. A crash, a sanitizer report or a broken
-// round trip is a fault.
+// Fuzz target for the INI reader. Any bytes are parsed in memory, in whatever form their first
+// bytes name (a byte order mark or none); the file must come back byte for byte, every section
+// named in it must be readable, and a change made from the input (a section, key and value cut
+// from its first bytes, read as code-page text so that every form can hold them) must read back
+// as written while a change that writes what is already there changes nothing. A crash, a sanitizer
+// report or a broken round trip is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "brisvel/Error.h"
 #include "common/Text.h"
+#include "encoding/AnsiCodePage.h"
 #include "files/IniFile.h"
 
 namespace {
@@ -22,10 +24,10 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The next piece of the input up to a 0 byte (or its end).
+// The next piece of the input up to a 0 byte (or its end), as UTF-8.
 std::string Take(std::string_view& input) {
     size_t end = input.find('\0');
-    std::string piece(input.substr(0, end));
+    std::string piece = brisvel::AnsiCodePage::Decode(input.substr(0, end));
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     return piece;
 }
