@@ -33,7 +33,8 @@ std::string MemoTextOfNote(const std::string& file, NoteForm* form) {
 std::string NoteFileOfMemo(const std::string& text, NoteForm form) {
     std::string file = form.ByteOrderMark ? kByteOrderMark : "";
     for (char c : text) {
-        if (c == '\n' && form.CrLf) file.push_back('\r');
+        // A record may already hold CR LF (earlier versions stored the note's line ends).
+        if (c == '\n' && form.CrLf && (file.empty() || file.back() != '\r')) file.push_back('\r');
         file.push_back(c);
     }
     return file;

@@ -188,8 +188,10 @@ TEST_F(MemoConduitTest, NotesKeepTheirSpellingAndWhatARecordCannotHoldIsLogged) 
     EXPECT_NE(Log().find("Added 0, updated 0, deleted 0"), std::string::npos) << Log();
 
     DeviceChange("caf\xC3\xA9\nline", "caf\xC3\xA9\nline\nmore", eDirty);
+    DeviceChange("a\nb", "a\r\nb\nc", eDirty);  // a record of CR LF lines, as stored before
     Expect(Sync(), 0);
     EXPECT_EQ(ReadNote("Cafe.txt"), bom + "caf\xC3\xA9\r\nline\r\nmore");
+    EXPECT_EQ(ReadNote("Plain.txt"), "a\r\nb\r\nc");
 }
 
 TEST_F(MemoConduitTest, BothSidesChangedKeepsTheRecordBesideTheNote) {
