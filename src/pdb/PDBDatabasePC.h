@@ -64,6 +64,8 @@ class PDBDatabasePC : public PDBDatabase {
     // ---- PDBDatabase
     std::string PDBFilePath() const override;
     void PDBFilePath(const std::string& value) override;
+    // The file is named after the whole name; the header holds what fits of it (31 characters
+    // in the code page), and opening the file under the whole name keeps it.
     std::string PDBDatabaseName() const override { return databaseName_; }
     void PDBDatabaseName(const std::string& value) override;
     std::string CreatorId() const override { return header_.creator; }
