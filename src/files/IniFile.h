@@ -73,7 +73,7 @@ class Document {
 
     IniText::Form form_ = IniText::Form::Ansi;
     std::vector<Line> lines_;
-    std::string tail_;                 // what follows the last line that is no line (IniText)
+    std::string tail_;                 // the odd last byte of a UTF-16 file, kept as it was
     std::vector<std::string> folded_;  // the name of each header and entry, folded
     std::vector<size_t> sectionEnd_;   // for a header: the line after its section's last line
     std::unordered_map<std::string, size_t> firstHeader_;  // folded section name -> its header
