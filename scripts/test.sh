@@ -16,3 +16,9 @@ scripts/fuzz.sh fuzz_syncindex 5
 scripts/fuzz.sh fuzz_appforge 5
 scripts/fuzz.sh fuzz_ini 5
 scripts/fuzz.sh fuzz_registry 5
+
+# The one line that says how it went (a failure stops the script above, with the failing step's
+# own report and status).
+count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
+echo "== scripts/test.sh: all passed: $(count build) tests (normal build), $(count build-asan)" \
+     "tests (ASan+UBSan build), 5 fuzz targets; $((SECONDS / 60))m$((SECONDS % 60))s"
