@@ -174,13 +174,17 @@ TEST_F(MemoConduitTest, NotesKeepTheirSpellingAndWhatARecordCannotHoldIsLogged) 
     Note("Cafe.txt", bom + "caf\xC3\xA9\r\nline");
     Note("Greek.txt", "\xCE\xB1 and \xCF\x89");
     Note("Plain.txt", "a\nb");
+    Note("Zero.txt", std::string("cut\0here", 8));
     Expect(Sync(), 0);
     EXPECT_EQ(Records(), (std::map<std::string, int32_t>{
-                             {"caf\xC3\xA9\nline", 0}, {"? and ?", 0}, {"a\nb", 0}}));
+                             {"caf\xC3\xA9\nline", 0}, {"? and ?", 0}, {"a\nb", 0}, {"cut", 0}}));
     const std::string log = Log();
-    const size_t logged = log.find("Not kept exactly: ");
     EXPECT_NE(log.find("Not kept exactly: Greek.txt holds characters"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Not kept exactly: ", logged + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("Not kept exactly: Zero.txt holds a zero byte"), std::string::npos) << log;
+    size_t logged = 0;
+    for (size_t at = 0; (at = log.find("Not kept exactly: ", at)) != std::string::npos; ++at)
+        ++logged;
+    EXPECT_EQ(logged, 2u) << log;
     EXPECT_EQ(ReadNote("Greek.txt"), "\xCE\xB1 and \xCF\x89");  // the PC keeps the whole text
 
     Note("Plain.txt", "a\r\nb");  // only its line ends changed: the record is the same
