@@ -152,8 +152,12 @@ void MemoSync::SyncNote(const Note& note) {
         ++counts_.Deleted;
     } else if (rec.Attributes & eDirty) {
         WriteNote(note.Name, rec.Text);
-        StoreRecord(id, rec.Text, rec.Attributes);
+        StoreRecord(id, MemoTextOfNote(rec.Text), rec.Attributes);
         MarkSynced(note.Name);
+        ++counts_.Updated;
+    } else if (rec.Text.find("\r\n") != std::string::npos) {
+        // Earlier versions stored a note's CR LF in its record; a memo's lines end LF.
+        StoreRecord(id, MemoTextOfNote(rec.Text), rec.Attributes);
         ++counts_.Updated;
     }
 }
@@ -187,7 +191,7 @@ void MemoSync::SyncRecordsWithoutNote() {
         noteNames_.insert(brisvel::UpperCase(name));
         notes_.Write(name, rec.Text);  // a new note: LF, as the record has it
         index_->UniqueId(name, id);
-        StoreRecord(id, rec.Text, rec.Attributes);
+        StoreRecord(id, MemoTextOfNote(rec.Text), rec.Attributes);
         MarkSynced(name);
         ++counts_.Added;
     }

@@ -198,6 +198,16 @@ TEST_F(MemoConduitTest, NotesKeepTheirSpellingAndWhatARecordCannotHoldIsLogged) 
     EXPECT_EQ(ReadNote("Plain.txt"), "a\r\nb\r\nc");
 }
 
+TEST_F(MemoConduitTest, ARecordStoredWithCrLfBeforeGetsLfAndItsNoteStays) {
+    Note("Old.txt", "x\r\ny");
+    Expect(Sync(), 0);
+    DeviceChange("x\ny", "x\r\ny", 0);  // clean, as earlier versions stored it
+    Expect(Sync(), 0);
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"x\ny", 0}}));
+    EXPECT_EQ(ReadNote("Old.txt"), "x\r\ny");
+    EXPECT_NE(Log().find("Added 0, updated 1, deleted 0"), std::string::npos) << Log();
+}
+
 TEST_F(MemoConduitTest, BothSidesChangedKeepsTheRecordBesideTheNote) {
     Note("Plan.txt", "v1");
     Expect(Sync(), 0);
