@@ -7,7 +7,7 @@
 
 #include "brisvel/Enums.h"
 #include "brisvel/Error.h"
-#include "common/Text.h"
+#include "brisvel/Utf8Text.h"
 
 namespace memo {
 

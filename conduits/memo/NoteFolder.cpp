@@ -14,7 +14,7 @@
 
 #include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
-#include "files/cFileIO.h"
+#include "brisvel/Trash.h"
 
 namespace memo {
 namespace {
@@ -131,10 +131,7 @@ void NoteFolder::Write(const std::string& name, const std::string& text) const {
 }
 
 void NoteFolder::Trash(const std::string& name) const {
-    brisvel::cFileIO file;
-    file.FullFileName(Path(name));
-    file.Recycle(1, false);
-    if (Exists(name))
+    if (!brisvel::Trash::MoveToTrash(Path(name)) || Exists(name))
         brisvel::Raise(brisvel::errApplication, kSource,
                        "Cannot move the note " + name + " to the trash");
 }

@@ -7,7 +7,7 @@
 
 #include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
-#include "common/Text.h"
+#include "brisvel/Utf8Text.h"
 
 namespace memo {
 namespace {

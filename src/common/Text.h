@@ -1,4 +1,5 @@
-// Text helpers: UTF-8 text as Unicode code points, case rules, trimming and C-locale numbers.
+// Text helpers: UTF-8 text as Unicode code points, case rules (brisvel/Utf8Text.h, which conduits
+// see too), trimming and C-locale numbers.
 #pragma once
 
 #include <cstdint>
@@ -6,25 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "brisvel/Utf8Text.h"
+
 namespace brisvel {
 
-// The code points of a UTF-8 text; a malformed byte becomes U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-std::string EncodeUtf8(std::u32string_view codePoints);
 void AppendUtf8(std::string& out, char32_t codePoint);
-// Number of code points ("characters") of a UTF-8 text.
-size_t CharCount(std::string_view text);
 // The first n characters, and the characters from index `from` (0-based) on.
 std::string CharLeft(std::string_view text, size_t n);
 std::string CharMid(std::string_view text, size_t from, size_t n = std::string::npos);
-
-// Upper and lower case of every letter (Unicode simple case mapping).
-char32_t UpperChar(char32_t c);
-char32_t LowerChar(char32_t c);
-std::string UpperCase(std::string_view text);
-std::string LowerCase(std::string_view text);
-// Comparison without regard to case.
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // Blanks (spaces and tabs) removed at both ends, or at one.
 std::string Trim(std::string_view text);

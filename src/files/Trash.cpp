@@ -1,6 +1,6 @@
 // The freedesktop.org trash: a .trashinfo is made first (exclusively, which reserves the name),
 // then the file is renamed into files/ (or copied, when the trash is on another file system).
-#include "files/Trash.h"
+#include "brisvel/Trash.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

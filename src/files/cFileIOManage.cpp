@@ -16,7 +16,7 @@
 #include "brisvel/Error.h"
 #include "common/Text.h"
 #include "files/FileTimes.h"
-#include "files/Trash.h"
+#include "brisvel/Trash.h"
 #include "files/cFileIO.h"
 #include "platform/paths/Paths.h"
 

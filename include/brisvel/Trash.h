@@ -1,5 +1,6 @@
 // The user's trash as freedesktop.org keeps it: $XDG_DATA_HOME/Trash (~/.local/share/Trash), the
 // file itself in files/ and a .trashinfo beside it in info/ telling where it came from and when.
+// Conduits move the files they delete there, as the program does.
 #pragma once
 
 #include <string>

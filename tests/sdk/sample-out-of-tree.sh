@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the SDK from a build folder into a temporary prefix, builds a copy of the sample memo
+# conduit against it (with CMake, and one source with pkg-config), registers the module with the
+# installed brisvel-regsvr, and runs it with the installed brisvel: a conduit author's whole path.
+# Usage: sample-out-of-tree.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cp -r "$source/conduits/memo" "$work/memo"
+cmake -S "$work/memo" -B "$work/out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/out" >/dev/null
+
+# pkg-config carries what a compiler needs too (the include folder and the C++ standard).
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+c++ $(pkg-config --cflags brisvel) -fPIC -c "$work/memo/MemoText.cpp" -o "$work/MemoText.o"
+
+export BRISVEL_HOME="$work/home" XDG_DATA_HOME="$work/data"
+mkdir -p "$BRISVEL_HOME/Memos/notes"
+"$work/prefix/bin/brisvel-regsvr" "$work/out/brisvel_memo.so" >/dev/null
+printf '[Memos]\r\nClassID=Brisvel.MemoConduit\r\n' >"$BRISVEL_HOME/Brisvel.ini"
+printf 'Built out of tree\n' >"$BRISVEL_HOME/Memos/notes/Sample.txt"
+"$work/prefix/bin/brisvel" -AppId Memos -Database 4 2>/dev/null
+log=$(cat "$BRISVEL_HOME"/Memos/*/Memos.log)
+if [[ "$log" != *"Added 1, updated 0, deleted 0"* || ! -s "$BRISVEL_HOME/Memos/MemoDB.pdb" ]]; then
+    echo "the out-of-tree conduit did not sync its note; log:" >&2
+    echo "$log" >&2
+    exit 1
+fi
+echo "out-of-tree sample built against $work/prefix and synced its note"
