@@ -39,6 +39,8 @@ class PDBByteStream {
 
     bool GlobalByteSwap() const { return swapMask_ != 0; }
     void GlobalByteSwap(bool value) { swapMask_ = value ? ~size_t{0} : 0; }
+    // Texts travel as UTF-8 unless this is set to false. A handheld's own applications read
+    // their records in the Windows-1252 code page: set UTF8Strings(false) for those records.
     bool UTF8Strings() const { return utf8Strings_; }
     void UTF8Strings(bool value) { utf8Strings_ = value; }
     eDatabaseForType DatabaseFor() const { return databaseFor_; }

@@ -75,7 +75,8 @@ class PDBDatabase : public Object {
     virtual void ResetModifyFlags() = 0;
     virtual int32_t RecordCount() const = 0;
     // Stores a record: Index -1 (or past the last) appends; UniqueId 0 asks for a new id, which
-    // comes back in UniqueId.
+    // comes back in UniqueId. The record's category is the low four bits of Attributes (the
+    // Category argument is not used for it); its flags are the high bits (eDirty, eDelete, ...).
     virtual void Update(int32_t Index, int32_t& UniqueId, int16_t& Category,
                         eRecordAttribute& Attributes, PDBByteStream& oByteStream) = 0;
 

@@ -17,7 +17,8 @@ class PDBFileSystem : public Object {
     // Sets oDatabase to the database named FileName and opens it; true when it opened.
     virtual bool OpenDatabase(const std::string& FileName, PDBDatabasePtr& oDatabase) = 0;
     // Makes an empty database named FileName (any value, used as text); on success sets
-    // oDatabase and returns true.
+    // oDatabase and returns true. Its creator is the conduit's creator id (GetConduitInfo
+    // ctCreatorID), which CreatorId changes before it is saved, and its type "DATA".
     virtual bool CreateDatabase(const Variant& FileName, PDBDatabasePtr& oDatabase) = 0;
     // Moves the file of database FromFileName: on PC files ToFileName is the destination folder,
     // on a Pocket PC the new full file name on the device.
