@@ -113,4 +113,13 @@ ObjectPtr CreateObject(const std::string& className) {
     return object;
 }
 
+std::string ModulePathOf(const std::string& className) {
+    if (FindBuiltIn(className)) return {};
+    try {
+        return RegisteredModule(className);
+    } catch (...) {
+        return {};  // nothing registered, or a store that cannot be read: no path to name
+    }
+}
+
 }  // namespace brisvel::platform

@@ -23,4 +23,9 @@ void RegisterBuiltInClass(const std::string& className, ClassFactory factory);
 // reported (with its number, source and description).
 ObjectPtr CreateObject(const std::string& className);
 
+// The module file that CreateObject would load for the class (absolute, as it reads it); empty
+// when the class is built into the program or no module is registered for it. For the text of a
+// failure: it never raises.
+std::string ModulePathOf(const std::string& className);
+
 }  // namespace brisvel::platform

@@ -52,6 +52,13 @@ std::string RegisteredPath(const RegistryStore& store, const std::string& classN
     return Normal(path);
 }
 
+// Which home's store a change went to: with several homes (BRISVEL_HOME, a portable install, the
+// user's data folder) a registration in the wrong one is otherwise invisible.
+std::string Where(const RegistryStore& store) {
+    return "the Brisvel home " + BrisvelHome() + " (registry store " +
+           store.FilePath(HKEY_CLASSES_ROOT) + ")";
+}
+
 int Register(const std::string& path) {
     LoadedModule module;
     std::string message;
@@ -65,6 +72,7 @@ int Register(const std::string& path) {
     }
     RegistryStore store = RegistryStore::Default();
     int exitCode = kExitOk;
+    int written = 0;
     for (const std::string& className : module.classNames) {
         if (className.empty() || className.find('\\') != std::string::npos) {
             fprintf(stderr, "brisvel-regsvr: skipped the class name \"%s\": not a valid name\n",
@@ -82,7 +90,9 @@ int Register(const std::string& path) {
         printf("registered %s -> %s", className.c_str(), path.c_str());
         if (!old.empty() && old != path) printf(" (was %s)", old.c_str());
         printf("\n");
+        ++written;
     }
+    if (written > 0) printf("registered into %s\n", Where(store).c_str());
     return exitCode;
 }
 
@@ -127,8 +137,9 @@ int Unregister(const std::string& path) {
         if (!other.empty() && other != path)
             printf("left %s alone: it is registered for %s\n", className.c_str(), other.c_str());
     }
+    if (removed > 0) printf("removed from %s\n", Where(store).c_str());
     if (removed == 0 && exitCode == kExitOk)
-        printf("no classes are registered for %s\n", path.c_str());
+        printf("no classes are registered for %s in %s\n", path.c_str(), Where(store).c_str());
     return exitCode;
 }
 

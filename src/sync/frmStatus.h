@@ -98,11 +98,17 @@ class frmStatus : public ui::Form {
         frmStatus& form_;
     };
 
-    // Steps of BeginSync (frmStatus_Sync.cpp): the caption, author, version and icon of the
-    // conduit; the device and file system of the run's transport.
+    // Steps of BeginSync (frmStatus_Sync.cpp): the device of the run's transport (false with the
+    // text for a transport this version lacks); the conduit with its window and file system,
+    // once the run holds its lock (false with the text when the -Save folder is missing or the
+    // conduit cannot be created); the creation of the conduit; the caption, author, version and
+    // icon of the conduit; the file system handed to it.
+    bool PrepareDevice(std::string& beginLine, std::string& sErrMsg);
+    bool StartConduit(const std::string& icon, const std::string& className,
+                      const std::string& pcFolder, std::string& sErrMsg);
+    bool CreateConduit(const std::string& className, std::string& sErrMsg);
     void DressWindow(const std::string& icon, const std::string& className);
-    bool PrepareTransport(const std::string& pcFolder, std::string& beginLine,
-                          std::string& sErrMsg);
+    void PrepareFileSystem(const std::string& saveFolder, const std::string& pcFolder);
     // Takes the lock that keeps two runs of one conduit and device apart, for the whole run.
     bool LockRun(const std::string& sApplicationID, const std::string& pcFolder,
                  std::string& sErrMsg);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "brisvel/CConduitInfo.h"
@@ -19,6 +20,7 @@
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/UiServices.h"
+#include "registry/SettingsStore.h"
 #include "registry/cConduitList.h"
 #include "startup/modMain.h"
 #include "startup/modUserName.h"
@@ -48,6 +50,44 @@ std::string ConduitErrorText(const std::string& className) {
         return "Conduit Error: " + std::to_string(errApplication) + " (" + className +
                ") the conduit failed with an exception that is not an error";
     }
+}
+
+// The reason a creation failed, from inside a catch block: the error's description.
+std::string FailureReason() {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return error.Description();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception that is not an error";
+    }
+}
+
+// Where a conduit's own PC folder was named: its PCPath key, or else the conduit's answer.
+std::string PcFolderOrigin(const cConduitList& list, const std::string& appId,
+                           const std::string& folder) {
+    if (SettingsStore::Read(list.FileName(), appId, "PCPath", "") == folder)
+        return "(PCPath in [" + appId + "] of " + list.FileName() + ")";
+    return "(the PC folder the conduit of '" + appId + "' names as its own)";
+}
+
+// True when folder is a folder; else the text of why the run cannot start, naming the folder
+// and where it came from (origin). Nothing is made: see the callers.
+bool FolderExists(const std::string& folder, const std::string& origin, std::string& sErrMsg) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return true;
+    std::string why;
+    if (status.type() == std::filesystem::file_type::not_found)
+        why = "does not exist; make it, or correct the path, then run again";
+    else if (error)
+        why = "cannot be checked: " + error.message();
+    else
+        why = "is not a folder";
+    sErrMsg = "The sync cannot start: the folder " + folder + " " + origin + " " + why + ".";
+    return false;
 }
 
 // How long a run waits for another run of its conduit and device: [Brisvel] RunWait in
@@ -135,7 +175,8 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
         return false;
     }
     if (index == 0) {
-        sErrMsg = "This Application '" + sApplicationID + "' is not registered with Brisvel.";
+        sErrMsg = "This Application '" + sApplicationID + "' is not registered with Brisvel." +
+                  kCrLf + "Ini File: " + list.FileName();
         return false;
     }
     // The id as the user typed it found its section without regard to case; the run's folders
@@ -148,45 +189,31 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
                   "Ini File: " + list.FileName();
         return false;
     }
-    ObjectPtr object;
-    try {
-        object = platform::CreateObject(className);
-    } catch (...) {
-        // Whatever a module throws while it is made, the conduit cannot be created.
-    }
-    if (!object) {
-        sErrMsg =
-            "Unable to load the Active DLL/EXE.  Make sure it is install and registered "
-            "correctly." +
-            std::string(kCrLf) + className;
-        return false;
-    }
-    conduit_ = std::dynamic_pointer_cast<ISyncNotify>(object);
-    if (!conduit_) {
-        sErrMsg =
-            "Active DLL/EXE missing ISyncNotify Implementation." + std::string(kCrLf) + className;
-        return false;
-    }
-    dressingFailure_.clear();
-    DressWindow(list.Icon(index), className);
     std::string pcFolder = list.PCPath(index);
+    const bool ownFolder = !pcFolder.empty();
     // The application id comes from outside: it stays one folder below the home.
-    if (pcFolder.empty())
-        pcFolder = platform::BrisvelHome() + "/" + platform::CleanPathComponent(appId);
-    HideFileProgress();
-
+    if (!ownFolder) pcFolder = platform::BrisvelHome() + "/" + platform::CleanPathComponent(appId);
     databaseFor_ = static_cast<eDatabaseForType>(DatabaseFor);
     std::string beginLine;
-    if (!PrepareTransport(pcFolder, beginLine, sErrMsg)) return false;
+    if (!PrepareDevice(beginLine, sErrMsg)) return false;
+    // A folder the user named is never made up: a mistyped path must not become an empty
+    // dataset. The default folder below the home is the program's own and is made.
+    if (ownFolder && !FolderExists(pcFolder, PcFolderOrigin(list, appId, pcFolder), sErrMsg))
+        return false;
     if (!LockRun(appId, pcFolder, sErrMsg)) return false;
+    // From here the run holds its lock, so its log replaces no other run's: every failure is
+    // logged as well as returned.
     IgnoreErrors([&] {
         CLog& log = modMain::gLog();
         log.DeviceName(device_->DeviceName());
         log.AppId(appId);
         log.ShowLog(list.ShowLogMsg(index));
         log.UpdateLog(beginLine, true);
-        if (!dressingFailure_.empty()) log.UpdateLog(dressingFailure_, true);
     });
+    if (!StartConduit(list.Icon(index), className, pcFolder, sErrMsg)) {
+        IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
+        return false;
+    }
     device_->AppId(appId);
     device_->AppFolder(pcFolder);
     oSyncInfoHost::Device(*SyncInfo, device_);
@@ -200,6 +227,53 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     } catch (...) {
         sErrMsg = ConduitErrorText(className);
         IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
+        return false;
+    }
+    return true;
+}
+
+bool frmStatus::StartConduit(const std::string& icon, const std::string& className,
+                             const std::string& pcFolder, std::string& sErrMsg) {
+    std::string saveFolder = modMain::gCommandLine().SwitchValue("save");
+    if (!saveFolder.empty() && !FolderExists(saveFolder, "(the -Save switch)", sErrMsg))
+        return false;
+    if (!CreateConduit(className, sErrMsg)) return false;
+    dressingFailure_.clear();
+    DressWindow(icon, className);
+    IgnoreErrors([&] {
+        if (!dressingFailure_.empty()) modMain::gLog().UpdateLog(dressingFailure_, true);
+    });
+    HideFileProgress();
+    PrepareFileSystem(saveFolder.empty() ? pcFolder : saveFolder, pcFolder);
+    return true;
+}
+
+bool frmStatus::CreateConduit(const std::string& className, std::string& sErrMsg) {
+    ObjectPtr object;
+    std::string reason;
+    try {
+        object = platform::CreateObject(className);
+    } catch (...) {
+        // Whatever a module throws while it is made, the conduit cannot be created; why is
+        // told after the system's text.
+        reason = FailureReason();
+    }
+    if (!object) {
+        sErrMsg =
+            "Unable to load the Active DLL/EXE.  Make sure it is install and registered "
+            "correctly." +
+            std::string(kCrLf) + className;
+        const std::string module = platform::ModulePathOf(className);
+        if (!module.empty()) sErrMsg += kCrLf + std::string("Module: ") + module;
+        if (!reason.empty()) sErrMsg += kCrLf + std::string("Reason: ") + reason;
+        return false;
+    }
+    conduit_ = std::dynamic_pointer_cast<ISyncNotify>(object);
+    if (!conduit_) {
+        sErrMsg =
+            "Active DLL/EXE missing ISyncNotify Implementation." + std::string(kCrLf) + className;
+        const std::string module = platform::ModulePathOf(className);
+        if (!module.empty()) sErrMsg += kCrLf + std::string("Module: ") + module;
         return false;
     }
     return true;
@@ -228,8 +302,7 @@ void frmStatus::DressWindow(const std::string& icon, const std::string& classNam
     IgnoreErrors([&] { imgIcon.Picture(ui::Ui().LoadPicture(icon)); });
 }
 
-bool frmStatus::PrepareTransport(const std::string& pcFolder, std::string& beginLine,
-                                 std::string& sErrMsg) {
+bool frmStatus::PrepareDevice(std::string& beginLine, std::string& sErrMsg) {
     device_ = std::make_shared<CDeviceHost>();
     if (databaseFor_ == dftActiveSync) {
         sErrMsg = "ActiveSync Failed to Initialize.  Unable to connect to device." +
@@ -245,16 +318,17 @@ bool frmStatus::PrepareTransport(const std::string& pcFolder, std::string& begin
     device_->DeviceType(dtPC);
     IgnoreErrors([&] { device_->DeviceName(modUserName::CurrentUserName()); });
     device_->DeviceDateTime(Date::Now());
-    std::string saveFolder = modMain::gCommandLine().SwitchValue("save");
-    if (saveFolder.empty()) saveFolder = pcFolder;
+    beginLine = "Begin Sync to create files on PC:" + std::to_string(databaseFor_);
+    return true;
+}
+
+void frmStatus::PrepareFileSystem(const std::string& saveFolder, const std::string& pcFolder) {
     auto fileSystem = std::make_shared<PDBFileSystemPC>();
     fileSystem->DatabaseFolder(saveFolder);
     fileSystem->IndexFolder(pcFolder);
     fileSystem->CreatorId(creatorId_);
     fileSystem->DatabaseFor(databaseFor_);
     oSyncInfoHost::FileSystem(*SyncInfo, fileSystem);
-    beginLine = "Begin Sync to create files on PC:" + std::to_string(databaseFor_);
-    return true;
 }
 
 bool frmStatus::LockRun(const std::string& sApplicationID, const std::string& pcFolder,

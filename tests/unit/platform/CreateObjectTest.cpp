@@ -103,6 +103,10 @@ TEST_F(CreateObjectTest, ConduitModuleRegisteredWithRegsvrIsCreatedAndRemoved) {
     EXPECT_NE(reg.output.find("registered BrisvelTest.Conduit -> " BRISVEL_TEST_CONDUIT_MODULE),
               std::string::npos)
         << reg.output;
+    // Which home (of several a user may have) the registration went to.
+    const std::string where = "the Brisvel home " + home_.Path() + " (registry store " +
+                              store_.FilePath(HKEY_CLASSES_ROOT) + ")\n";
+    EXPECT_NE(reg.output.find("registered into " + where), std::string::npos) << reg.output;
     std::string file = test::TempDir::ReadFile(store_.FilePath(HKEY_CLASSES_ROOT));
     EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\BrisvelTest.Conduit\\InprocServer32]\n@="
                         "\"" BRISVEL_TEST_CONDUIT_MODULE "\"\n"),
@@ -128,6 +132,12 @@ TEST_F(CreateObjectTest, ConduitModuleRegisteredWithRegsvrIsCreatedAndRemoved) {
         << unreg.output;
     EXPECT_NE(unreg.output.find("left BrisvelTest.Failing alone"), std::string::npos)
         << unreg.output;
+    EXPECT_NE(unreg.output.find("removed from " + where), std::string::npos) << unreg.output;
+    ToolRun again = RunRegsvr({"-u", BRISVEL_TEST_CONDUIT_MODULE});
+    EXPECT_NE(again.output.find(
+                  "no classes are registered for " BRISVEL_TEST_CONDUIT_MODULE " in " + where),
+              std::string::npos)
+        << again.output;
     EXPECT_EQ(store_.OpenKey(HKEY_CLASSES_ROOT, "BrisvelTest.Conduit"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(store_.OpenKey(HKEY_CLASSES_ROOT, "BrisvelTest.Failing\\InprocServer32"),
               ERROR_SUCCESS);

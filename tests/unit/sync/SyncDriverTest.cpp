@@ -17,6 +17,7 @@
 #include "brisvel/PDBFileSystem.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/com/CreateObject.h"
+#include "platform/registry/RegistryStore.h"
 #include "registry/cConduitList.h"
 #include "startup/modUserName.h"
 #include "support/TempDir.h"
@@ -99,26 +100,44 @@ class SyncDriverTest : public test::SyncWindowTest {
 };
 
 TEST_F(SyncDriverTest, FailureTexts) {
+    platform::RegisterBuiltInClass("Test.Failing",
+                                   []() -> ObjectPtr { Raise(errApplication, "Init", "no way"); });
+    WriteIni(
+        "[NoClass]\r\n[Gone]\r\nClassID=No.Such\r\n[Plain]\r\nClassID=Test.Plain\r\n"
+        "[Failing]\r\nClassID=Test.Failing\r\n");
+    const std::string ini = dir_ / "Brisvel.ini";
+    const std::string unable =
+        "Unable to load the Active DLL/EXE.  Make sure it is install and registered correctly.";
     struct Case {
         std::string id;
         int16_t type;
         std::string text;
     } cases[] = {
         {"", 0, "No Application ID found for the CreatorID supplied by HotSync."},
-        {"Nope", 4, "This Application 'Nope' is not registered with Brisvel."},
+        {"Nope", 4, "This Application 'Nope' is not registered with Brisvel.\r\nIni File: " + ini},
         {"noclass", 4,
          "Unable to find this ActiveX ClassID to create the conduit.\r\nApplicationId: noclass\r\n"
          "Ini File: " +
-             dir_ / "Brisvel.ini"},
+             ini},
         {"Gone", 4,
-         "Unable to load the Active DLL/EXE.  Make sure it is install and registered correctly."
-         "\r\nNo.Such"},
+         unable +
+             "\r\nNo.Such\r\nReason: Cannot create \"No.Such\": class not registered (no "
+             "built-in class and no HKEY_CLASSES_ROOT\\No.Such\\InprocServer32 in the registry "
+             "store)"},
+        {"Failing", 4,
+         unable + "\r\nTest.Failing\r\nReason: Cannot create \"Test.Failing\": the built-in class "
+                  "failed: error 1001 (Init): no way"},
         {"Plain", 4, "Active DLL/EXE missing ISyncNotify Implementation.\r\nTest.Plain"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Begin(c.id, c.type)) << c.id;
         EXPECT_EQ(error_, c.text);
+        form_->SyncStop();
     }
+    // A conduit that cannot be created is logged too, under its own application id.
+    EXPECT_NE(LogFile("Gone").find("\tSync Failed: " + cases[3].text), std::string::npos);
+    platform::RegisterBuiltInClass("Test.Failing", nullptr);
+
     EXPECT_FALSE(Begin("", 4));
     EXPECT_EQ(error_.substr(0, error_.find('\r')), "No Application ID Supplied.");
     EXPECT_NE(error_.find("\r\n\r\nAppId = The Application Id to find the settings in Brisvel.ini"
@@ -127,6 +146,22 @@ TEST_F(SyncDriverTest, FailureTexts) {
               std::string::npos);
     const std::string last = "\r\n    5- ActiveSync";
     EXPECT_EQ(error_.substr(error_.size() - last.size()), last);
+}
+
+TEST_F(SyncDriverTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
+    const std::string module = dir_ / "modules/gone.so";
+    ASSERT_EQ(platform::RegistryStore::Default().SetText(
+                  platform::HKEY_CLASSES_ROOT, "Test.Unloadable\\InprocServer32", "", module),
+              0);
+    WriteIni("[Unloadable]\r\nClassID=Test.Unloadable\r\n");
+    EXPECT_FALSE(Begin("Unloadable"));
+    const std::string head = "\r\nTest.Unloadable\r\nModule: " + module +
+                             "\r\nReason: Cannot create \"Test.Unloadable\": cannot load module " +
+                             module + ": ";
+    EXPECT_NE(error_.find(head), std::string::npos) << error_;
+    EXPECT_NE(error_.find("No such file"), std::string::npos) << error_;  // the loader's own words
+    form_->SyncStop();
+    EXPECT_NE(LogFile("Unloadable").find("Module: " + module), std::string::npos);
 }
 
 TEST_F(SyncDriverTest, TransportsNotInThisVersionFailWithoutALogLine) {
@@ -226,6 +261,8 @@ TEST_F(SyncDriverTest, IconFromAPictureFileAndNoneForAMissingFile) {
 }
 
 TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
+    std::filesystem::create_directories(dir_ / "out");
+    std::filesystem::create_directories(dir_ / "pc");
     modMain::gCommandLine().CommandLine("-save " + dir_ / "out");
     std::shared_ptr<PDBFileSystemPC> pc;
     ScriptConduit::run = [&](oSyncInfo& info) {
@@ -241,6 +278,7 @@ TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
 
 TEST_F(SyncDriverTest, AConduitsOwnPcFolderKeepsTheDevicesSettingsAndSyncTime) {
     ScriptConduit::run = [&](oSyncInfo& info) { info.Device()->SaveSettings("Opts", "A", "1"); };
+    std::filesystem::create_directories(dir_ / "pc");  // its device folder below is made
     ASSERT_TRUE(Begin("WithPath")) << error_;
     ASSERT_TRUE(form_->SyncFinish());
     CDeviceHost device;
@@ -250,10 +288,54 @@ TEST_F(SyncDriverTest, AConduitsOwnPcFolderKeepsTheDevicesSettingsAndSyncTime) {
     EXPECT_GT(device.SyncDateTime(), Date(0.0));
 }
 
+TEST_F(SyncDriverTest, AMissingFolderIsFoundBeforeTheConduitStarts) {
+    test::TempDir::WriteFile(dir_ / "afile", "x");
+    const std::string ini = dir_ / "Brisvel.ini";
+    struct Case {
+        std::string pcPath;  // PCPath of [Own], or empty
+        std::string save;    // the -Save switch, or empty
+        std::string text;
+        bool logged;  // a missing PC folder holds no lock, so it writes no log
+    } cases[] = {
+        {dir_ / "pc", "",
+         "The sync cannot start: the folder " + dir_ / "pc" + " (PCPath in [Own] of " + ini +
+             ") does not exist; make it, or correct the path, then run again.",
+         false},
+        {dir_ / "afile", "",
+         "The sync cannot start: the folder " + dir_ / "afile" + " (PCPath in [Own] of " + ini +
+             ") is not a folder.",
+         false},
+        {"", dir_ / "no/out",
+         "The sync cannot start: the folder " + dir_ / "no/out" +
+             " (the -Save switch) does not exist; make it, or correct the path, then run again.",
+         true},
+    };
+    bool ran = false;
+    ScriptConduit::run = [&](oSyncInfo&) { ran = true; };
+    for (const Case& c : cases) {
+        WriteIni("[Own]\r\nClassID=Test.Script\r\nPCPath=" + c.pcPath + "\r\n");
+        modMain::gCommandLine().CommandLine(c.save.empty() ? "" : "-save " + c.save);
+        EXPECT_FALSE(Begin("Own")) << c.text;
+        EXPECT_EQ(error_, c.text);
+        form_->SyncStop();
+        const std::string log = dir_ / "Own/" + modUserName::CurrentUserName() + "/Own.log";
+        EXPECT_EQ(std::filesystem::exists(log), c.logged) << c.text;
+        if (c.logged) {
+            EXPECT_NE(LogFile("Own").find("\tSync Failed: " + c.text), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "pc"));  // a folder named by the user is not made
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+}
+
 TEST_F(SyncDriverTest, ARunWhoseDatabasesCannotBeSavedFails) {
-    // The conduit leaves its database for the end of the run, in a folder that does not exist.
-    modMain::gCommandLine().CommandLine("-save " + dir_ / "no/such/folder");
-    ScriptConduit::run = [](oSyncInfo& info) {
+    // The -Save folder is there when the run starts, and goes while the conduit works (another
+    // program removes it): the database it left for the end of the run cannot be saved.
+    const std::string out = dir_ / "out";
+    std::filesystem::create_directories(out);
+    modMain::gCommandLine().CommandLine("-save " + out);
+    ScriptConduit::run = [&](oSyncInfo& info) {
         PDBDatabasePtr db;
         ASSERT_TRUE(info.FileSystem()->CreateDatabase(Variant(std::string("Left")), db));
         PDBByteStream bytes;
@@ -262,6 +344,7 @@ TEST_F(SyncDriverTest, ARunWhoseDatabasesCannotBeSavedFails) {
         bytes.StringToByte("x", offset);
         auto attributes = static_cast<eRecordAttribute>(0);
         db->Update(-1, id, category, attributes, bytes);
+        std::filesystem::remove_all(out);
     };
     ASSERT_TRUE(Begin("MyApp")) << error_;
     std::string text;
