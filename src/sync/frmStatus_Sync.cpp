@@ -52,6 +52,34 @@ std::string ConduitErrorText(const std::string& className) {
     }
 }
 
+// The conduit's index in the list, with a class name; 0 with the failure's text. The texts name
+// the Brisvel.ini that was read, for a user who has more than one home.
+int16_t FindConduit(const cConduitList& list, const std::string& id, std::string& sErrMsg) {
+    const int16_t index = list.FindAppId(id);
+    if (index == 0 && !list.LoadError().empty()) {
+        sErrMsg = "Brisvel.ini cannot be read: " + list.LoadError();
+        return 0;
+    }
+    if (index == 0) {
+        sErrMsg = "This Application '" + id + "' is not registered with Brisvel." + kCrLf +
+                  "Ini File: " + list.FileName();
+        return 0;
+    }
+    if (list.ClassId(index).empty()) {
+        sErrMsg = "Unable to find this ActiveX ClassID to create the conduit." +
+                  std::string(kCrLf) + "ApplicationId: " + id + kCrLf +
+                  "Ini File: " + list.FileName();
+        return 0;
+    }
+    return index;
+}
+
+// The line naming the module of a class that failed, when one is registered for it.
+std::string ModuleLine(const std::string& className) {
+    const std::string module = platform::ModulePathOf(className);
+    return module.empty() ? std::string() : kCrLf + std::string("Module: ") + module;
+}
+
 // The reason a creation failed, from inside a catch block: the error's description.
 std::string FailureReason() {
     try {
@@ -169,26 +197,12 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     }
     if (!gConduitList()) gConduitList() = std::make_shared<cConduitList>();
     cConduitList& list = *gConduitList();
-    int16_t index = list.FindAppId(sApplicationID);
-    if (index == 0 && !list.LoadError().empty()) {
-        sErrMsg = "Brisvel.ini cannot be read: " + list.LoadError();
-        return false;
-    }
-    if (index == 0) {
-        sErrMsg = "This Application '" + sApplicationID + "' is not registered with Brisvel." +
-                  kCrLf + "Ini File: " + list.FileName();
-        return false;
-    }
+    const int16_t index = FindConduit(list, sApplicationID, sErrMsg);
+    if (index == 0) return false;
     // The id as the user typed it found its section without regard to case; the run's folders
     // and files take the section's own spelling, so "MEMOS" and "Memos" share one user's data.
     const std::string appId = list.AppId(index);
-    std::string className = list.ClassId(index);
-    if (className.empty()) {
-        sErrMsg = "Unable to find this ActiveX ClassID to create the conduit." +
-                  std::string(kCrLf) + "ApplicationId: " + sApplicationID + kCrLf +
-                  "Ini File: " + list.FileName();
-        return false;
-    }
+    const std::string className = list.ClassId(index);
     std::string pcFolder = list.PCPath(index);
     const bool ownFolder = !pcFolder.empty();
     // The application id comes from outside: it stays one folder below the home.
@@ -262,18 +276,14 @@ bool frmStatus::CreateConduit(const std::string& className, std::string& sErrMsg
         sErrMsg =
             "Unable to load the Active DLL/EXE.  Make sure it is install and registered "
             "correctly." +
-            std::string(kCrLf) + className;
-        const std::string module = platform::ModulePathOf(className);
-        if (!module.empty()) sErrMsg += kCrLf + std::string("Module: ") + module;
+            std::string(kCrLf) + className + ModuleLine(className);
         if (!reason.empty()) sErrMsg += kCrLf + std::string("Reason: ") + reason;
         return false;
     }
     conduit_ = std::dynamic_pointer_cast<ISyncNotify>(object);
     if (!conduit_) {
-        sErrMsg =
-            "Active DLL/EXE missing ISyncNotify Implementation." + std::string(kCrLf) + className;
-        const std::string module = platform::ModulePathOf(className);
-        if (!module.empty()) sErrMsg += kCrLf + std::string("Module: ") + module;
+        sErrMsg = "Active DLL/EXE missing ISyncNotify Implementation." + std::string(kCrLf) +
+                  className + ModuleLine(className);
         return false;
     }
     return true;

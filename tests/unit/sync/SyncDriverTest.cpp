@@ -329,6 +329,28 @@ TEST_F(SyncDriverTest, AMissingFolderIsFoundBeforeTheConduitStarts) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
 }
 
+// The README's example section, copied as it stands, gives clean values: its PCPath reaches
+// the run as written (and, not existing here, is named by the refusal).
+TEST_F(SyncDriverTest, TheReadmesIniExampleCanBeCopied) {
+    const std::string readme = test::TempDir::ReadFile(
+        (std::filesystem::path(__FILE__).parent_path() / "../../../README.md").string());
+    const size_t at = readme.find("    [MyApp]\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string ini;
+    for (size_t line = at; line < readme.size() && readme.compare(line, 4, "    ") == 0;) {
+        const size_t end = readme.find('\n', line);
+        ini += readme.substr(line + 4, end - line - 4) + "\r\n";
+        line = end + 1;
+    }
+    WriteIni(ini);
+    EXPECT_FALSE(Begin("MyApp"));
+    EXPECT_EQ(error_.rfind("The sync cannot start: the folder /where/its/pdb/files/go (PCPath in "
+                           "[MyApp] of ",
+                           0),
+              0u)
+        << error_;
+}
+
 TEST_F(SyncDriverTest, ARunWhoseDatabasesCannotBeSavedFails) {
     // The -Save folder is there when the run starts, and goes while the conduit works (another
     // program removes it): the database it left for the end of the run cannot be saved.
