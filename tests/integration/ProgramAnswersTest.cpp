@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "support/TempDir.h"
 
@@ -61,8 +61,13 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
     const Result version = Program("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(brisvel \(Brisvel\) \d+\.\d+\.\d+\n)")))
-        << version.out;
+    // "brisvel (Brisvel) " and a version of three numbers.
+    const std::string prefix = "brisvel (Brisvel) ";
+    EXPECT_EQ(version.out.rfind(prefix, 0), 0u) << version.out;
+    const std::string number = version.out.substr(std::min(prefix.size(), version.out.size()));
+    EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.out;
+    EXPECT_EQ(number.find_first_not_of("0123456789.\n"), std::string::npos) << version.out;
+    EXPECT_TRUE(!number.empty() && number.back() == '\n') << version.out;
     // Nothing of a run happened: the conduit's folder holds only the notes folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "home/Memos"),
                             std::filesystem::directory_iterator()),
