@@ -20,6 +20,7 @@ namespace brisvel {
 class ISyncNotify;
 class CConduitInfoHost;
 class CDeviceHost;
+class cConduitList;
 
 class frmStatus : public ui::Form {
   public:
@@ -98,12 +99,15 @@ class frmStatus : public ui::Form {
         frmStatus& form_;
     };
 
-    // Steps of BeginSync (frmStatus_Sync.cpp): the device of the run's transport (false with the
-    // text for a transport this version lacks); the conduit with its window and file system,
-    // once the run holds its lock (false with the text when the -Save folder is missing or the
-    // conduit cannot be created); the creation of the conduit; the caption, author, version and
-    // icon of the conduit; the file system handed to it.
+    // Steps of BeginSync (frmStatus_Sync.cpp and frmStatus_Transport.cpp): the device of the
+    // run's transport (false with the text for a transport this version lacks); the conduit's
+    // own PC folder, which must exist; the conduit with its window and file system, once the run
+    // holds its lock (false with the text when the -Save folder is missing or the conduit cannot
+    // be created); the creation of the conduit; the caption, author, version and icon of the
+    // conduit; the file system handed to it.
     bool PrepareDevice(std::string& beginLine, std::string& sErrMsg);
+    bool CheckPcFolder(const cConduitList& list, const std::string& appId,
+                       const std::string& pcFolder, std::string& sErrMsg);
     bool StartConduit(const std::string& icon, const std::string& className,
                       const std::string& pcFolder, std::string& sErrMsg);
     bool CreateConduit(const std::string& className, std::string& sErrMsg);
@@ -112,7 +116,8 @@ class frmStatus : public ui::Form {
     // Takes the lock that keeps two runs of one conduit and device apart, for the whole run.
     bool LockRun(const std::string& sApplicationID, const std::string& pcFolder,
                  std::string& sErrMsg);
-    // Closes every database of the run's file system; false with the first failure's text.
+    // Closes every database of the run's file system (frmStatus_Finish.cpp); false with the first
+    // failure's text.
     bool CloseDatabases(std::string& sErrMsg);
 
     bool shown_ = false;

@@ -1,0 +1,90 @@
+// The end of a sync run: the databases saved while the run can still fail, the sync times of a
+// finished run, and the release of everything the run held.
+#include <exception>
+#include <string>
+
+#include "brisvel/CConduitInfo.h"
+#include "brisvel/CDevice.h"
+#include "brisvel/Error.h"
+#include "brisvel/ISyncNotify.h"
+#include "brisvel/PDBDatabase.h"
+#include "brisvel/PDBFileSystem.h"
+#include "startup/modMain.h"
+#include "sync/CLog.h"
+#include "sync/IgnoreErrors.h"
+#include "sync/InsideConduit.h"
+#include "sync/frmStatus.h"
+#include "sync/oSyncInfoHost.h"
+
+namespace brisvel {
+
+bool frmStatus::CloseDatabases(std::string& sErrMsg) {
+    std::shared_ptr<PDBFileSystem> files = SyncInfo ? SyncInfo->FileSystem() : nullptr;
+    if (!files) return true;
+    // Every database is tried; the first failure is the run's.
+    for (int32_t i = 1; i <= files->DatabaseCount(); ++i) {
+        try {
+            if (PDBDatabasePtr database = files->Database(i)) database->CloseDatabase();
+        } catch (const Error& e) {
+            if (sErrMsg.empty())
+                sErrMsg = "Save Error: " + std::to_string(e.Number()) + " (" + e.Source() + ") " +
+                          e.Description();
+        } catch (const std::exception& e) {
+            if (sErrMsg.empty()) sErrMsg = std::string("Save Error: ") + e.what();
+        }
+    }
+    return sErrMsg.empty();
+}
+
+bool frmStatus::SyncFinish() {
+    std::string ignored;
+    return SyncFinish(ignored);
+}
+
+bool frmStatus::SyncFinish(std::string& sErrMsg) {
+    InsideConduit inside;
+    IgnoreErrors([&] {
+        if (conduit_) conduit_->SynchronizeClose();
+    });
+    // The databases the conduit left open are saved now, while the run can still fail: a save
+    // that did not happen must not be taken for a finished sync.
+    std::string saveError;
+    if (!CloseDatabases(saveError)) {
+        sErrMsg = saveError;
+        IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + saveError, true); });
+        SyncStop();
+        IgnoreErrors([&] { Unload(); });
+        return false;
+    }
+    IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Finished", true); });
+    IgnoreErrors([&] {
+        if (device_) device_->SyncDateTime(Date::Now());
+    });
+    IgnoreErrors([&] {
+        if (conduitInfo_) conduitInfo_->SyncDateTime(Date::Now());
+    });
+    SyncStop();
+    IgnoreErrors([&] { Unload(); });
+    return true;
+}
+
+void frmStatus::SyncStop() {
+    InsideConduit inside;  // releasing the conduit runs its code
+    IgnoreErrors([&] {
+        conduit_.reset();
+        // The run's objects go with SyncInfo; releasing the file system saves its databases.
+        if (SyncInfo) {
+            oSyncInfoHost::FileSystem(*SyncInfo, nullptr);
+            oSyncInfoHost::Device(*SyncInfo, nullptr);
+            oSyncInfoHost::ConduitInfo(*SyncInfo, nullptr);
+        }
+        SyncInfo.reset();
+        conduitInfo_.reset();
+        device_.reset();
+        modMain::ReleaseLog();
+        modMain::gConduitList().reset();
+    });
+    runLock_.reset();  // after the file system: its saves belong to the run
+}
+
+}  // namespace brisvel

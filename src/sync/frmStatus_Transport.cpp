@@ -1,0 +1,137 @@
+// The sync driver's transport steps: the run's device, its folders checked before the conduit
+// starts, the lock that keeps two runs of one conduit and device apart, and the file system.
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "brisvel/CDevice.h"
+#include "brisvel/Error.h"
+#include "brisvel/FileLock.h"
+#include "common/Text.h"
+#include "pdb/PDBFileSystemPC.h"
+#include "platform/paths/Paths.h"
+#include "registry/SettingsStore.h"
+#include "registry/cConduitList.h"
+#include "startup/modMain.h"
+#include "startup/modUserName.h"
+#include "sync/CLog.h"
+#include "sync/IgnoreErrors.h"
+#include "sync/frmStatus.h"
+#include "sync/oSyncInfoHost.h"
+
+namespace brisvel {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// Where a conduit's own PC folder was named: its PCPath key, or else the conduit's answer.
+std::string PcFolderOrigin(const cConduitList& list, const std::string& appId,
+                           const std::string& folder) {
+    if (SettingsStore::Read(list.FileName(), appId, "PCPath", "") == folder)
+        return "(PCPath in [" + appId + "] of " + list.FileName() + ")";
+    return "(the PC folder the conduit of '" + appId + "' names as its own)";
+}
+
+// True when folder is a folder; else the text of why the run cannot start, naming the folder
+// and where it came from (origin). Nothing is made: see the callers.
+bool FolderExists(const std::string& folder, const std::string& origin, std::string& sErrMsg) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return true;
+    std::string why;
+    if (status.type() == std::filesystem::file_type::not_found)
+        why = "does not exist; make it, or correct the path, then run again";
+    else if (error)
+        why = "cannot be checked: " + error.message();
+    else
+        why = "is not a folder";
+    sErrMsg = "The sync cannot start: the folder " + folder + " " + origin + " " + why + ".";
+    return false;
+}
+
+// How long a run waits for another run of its conduit and device: [Brisvel] RunWait in
+// Brisvel.ini (seconds), else the default.
+std::chrono::milliseconds RunWait() {
+    int64_t seconds = frmStatus::kRunWaitSeconds;
+    IgnoreErrors([&] {
+        int64_t value = 0;
+        const std::string text =
+            modMain::gConduitList()->GetSettings("RunWait", std::to_string(seconds));
+        if (ParseInteger(Trim(text), value) && value >= 0 && value <= 3600) seconds = value;
+    });
+    return std::chrono::milliseconds(seconds * 1000);
+}
+
+}  // namespace
+
+bool frmStatus::CheckPcFolder(const cConduitList& list, const std::string& appId,
+                              const std::string& pcFolder, std::string& sErrMsg) {
+    return FolderExists(pcFolder, PcFolderOrigin(list, appId, pcFolder), sErrMsg);
+}
+
+bool frmStatus::StartConduit(const std::string& icon, const std::string& className,
+                             const std::string& pcFolder, std::string& sErrMsg) {
+    std::string saveFolder = modMain::gCommandLine().SwitchValue("save");
+    if (!saveFolder.empty() && !FolderExists(saveFolder, "(the -Save switch)", sErrMsg))
+        return false;
+    if (!CreateConduit(className, sErrMsg)) return false;
+    dressingFailure_.clear();
+    DressWindow(icon, className);
+    IgnoreErrors([&] {
+        if (!dressingFailure_.empty()) modMain::gLog().UpdateLog(dressingFailure_, true);
+    });
+    HideFileProgress();
+    PrepareFileSystem(saveFolder.empty() ? pcFolder : saveFolder, pcFolder);
+    return true;
+}
+
+bool frmStatus::PrepareDevice(std::string& beginLine, std::string& sErrMsg) {
+    device_ = std::make_shared<CDeviceHost>();
+    if (databaseFor_ == dftActiveSync) {
+        sErrMsg = "ActiveSync Failed to Initialize.  Unable to connect to device." +
+                  std::string(kCrLf) + "Pocket PC runs are not available in this version.";
+        return false;
+    }
+    if (databaseFor_ == dftPalmHotSync) {
+        sErrMsg =
+            "HotSync runs are not available in this version: a Palm run can only be "
+            "started by HotSync.";
+        return false;
+    }
+    device_->DeviceType(dtPC);
+    IgnoreErrors([&] { device_->DeviceName(modUserName::CurrentUserName()); });
+    device_->DeviceDateTime(Date::Now());
+    beginLine = "Begin Sync to create files on PC:" + std::to_string(databaseFor_);
+    return true;
+}
+
+void frmStatus::PrepareFileSystem(const std::string& saveFolder, const std::string& pcFolder) {
+    auto fileSystem = std::make_shared<PDBFileSystemPC>();
+    fileSystem->DatabaseFolder(saveFolder);
+    fileSystem->IndexFolder(pcFolder);
+    fileSystem->CreatorId(creatorId_);
+    fileSystem->DatabaseFor(databaseFor_);
+    oSyncInfoHost::FileSystem(*SyncInfo, fileSystem);
+}
+
+bool frmStatus::LockRun(const std::string& sApplicationID, const std::string& pcFolder,
+                        std::string& sErrMsg) {
+    const std::string device = device_->DeviceName();
+    const std::string folder = pcFolder + "/" + platform::CleanPathComponent(device);
+    try {
+        if (!platform::MakeFolders(folder))
+            Raise(errApplication, "frmStatus", "cannot make the folder " + folder);
+        runLock_ = std::make_unique<FileLock>(
+            FileLock::Open(folder + "/Sync.lock", FileLock::kExclusive, true, RunWait()));
+        return true;
+    } catch (const Error& e) {
+        if (e.Number() == FileLock::kErrLocked)
+            sErrMsg = "Another sync of '" + sApplicationID + "' with the device '" + device +
+                      "' is in progress; try again when it has finished.";
+        else
+            sErrMsg = "The sync of '" + sApplicationID + "' cannot start: " + e.Description();
+        return false;
+    }
+}
+
+}  // namespace brisvel
