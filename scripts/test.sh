@@ -2,6 +2,9 @@
 # Sets everything up, builds, and runs every test: the normal build, then the ASan+UBSan build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A failure stops the script with the failing step's own report above; this line ends it.
+trap 'status=$?; echo "== scripts/test.sh: FAILED (status $status) at: $BASH_COMMAND;" \
+    "$((SECONDS / 60))m$((SECONDS % 60))s" >&2' ERR
 
 scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
@@ -17,8 +20,7 @@ scripts/fuzz.sh fuzz_appforge 5
 scripts/fuzz.sh fuzz_ini 5
 scripts/fuzz.sh fuzz_registry 5
 
-# The one line that says how it went (a failure stops the script above, with the failing step's
-# own report and status).
+# The one line that says how it went.
 count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 echo "== scripts/test.sh: all passed: $(count build) tests (normal build), $(count build-asan)" \
      "tests (ASan+UBSan build), 5 fuzz targets; $((SECONDS / 60))m$((SECONDS % 60))s"
