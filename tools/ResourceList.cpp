@@ -14,10 +14,7 @@ using pdbformat::Hex;
 
 std::string OutsideError(const std::string& what, uint32_t offset, int64_t listEnd,
                          int64_t fileSize) {
-    if (offset < listEnd)
-        return what + ": offset " + Hex(offset) +
-               " lies inside the header or resource list (which end at " + Hex(listEnd) + ")";
-    return what + ": offset " + Hex(offset) + " beyond end of file (" + Hex(fileSize) + ")";
+    return pdbformat::OffsetError(what, offset, listEnd, fileSize, "resource list");
 }
 
 // A block (AppInfo or SortInfo) runs to the next piece, which must not lie before it.

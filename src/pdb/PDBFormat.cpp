@@ -100,14 +100,6 @@ bool CheckStart(uint32_t offset, int64_t listEnd, int64_t fileSize) {
     return offset >= listEnd && offset <= fileSize;
 }
 
-std::string StartError(const std::string& what, uint32_t offset, int64_t listEnd,
-                       int64_t fileSize) {
-    if (offset < listEnd)
-        return what + ": offset " + Hex(offset) +
-               " lies inside the header or record list (which end at " + Hex(listEnd) + ")";
-    return what + ": offset " + Hex(offset) + " beyond end of file (" + Hex(fileSize) + ")";
-}
-
 std::string OrderError(const std::string& what, uint32_t offset, const std::string& nextName,
                        int64_t next) {
     return what + ": offset " + Hex(offset) + " lies after " + nextName + " at " + Hex(next) +
@@ -126,6 +118,14 @@ bool BlockSize(const std::string& what, uint32_t offset, int64_t next, const std
 }
 
 }  // namespace
+
+std::string OffsetError(const std::string& what, uint32_t offset, int64_t listEnd, int64_t fileSize,
+                        const std::string& listName) {
+    if (offset < listEnd)
+        return what + ": offset " + Hex(offset) + " lies inside the header or " + listName +
+               " (which end at " + Hex(listEnd) + ")";
+    return what + ": offset " + Hex(offset) + " beyond end of file (" + Hex(fileSize) + ")";
+}
 
 bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
                   std::string& error) {
@@ -159,7 +159,7 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     for (size_t i = 0; i < n; ++i) {
         const uint32_t offset = DecodeFixed32(out.list + kEntrySize * i);
         if (!CheckStart(offset, listEnd, fileSize)) {
-            error = StartError(RecordName(i), offset, listEnd, fileSize);
+            error = OffsetError(RecordName(i), offset, listEnd, fileSize);
             return false;
         }
         const int64_t next = i + 1 == n ? fileSize : DecodeFixed32(out.list + kEntrySize * (i + 1));
@@ -178,7 +178,7 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     const std::string firstName = n > 0 ? "record 1" : "the end of the file";
     if (h.appInfoOffset != 0) {
         if (!CheckStart(h.appInfoOffset, listEnd, fileSize)) {
-            error = StartError("AppInfo", h.appInfoOffset, listEnd, fileSize);
+            error = OffsetError("AppInfo", h.appInfoOffset, listEnd, fileSize);
             return false;
         }
         out.appInfo.offset = h.appInfoOffset;
@@ -190,7 +190,7 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     }
     if (h.sortInfoOffset != 0) {
         if (!CheckStart(h.sortInfoOffset, listEnd, fileSize)) {
-            error = StartError("SortInfo", h.sortInfoOffset, listEnd, fileSize);
+            error = OffsetError("SortInfo", h.sortInfoOffset, listEnd, fileSize);
             return false;
         }
         out.sortInfo.offset = h.sortInfoOffset;

@@ -183,5 +183,9 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
 
 // "0x1F4"
 std::string Hex(uint64_t value);
+// The error of a record's or block's offset outside the file or inside the header and the list
+// before the data ("record 3: offset 0x1F4 beyond end of file (0x1A0)").
+std::string OffsetError(const std::string& what, uint32_t offset, int64_t listEnd, int64_t fileSize,
+                        const std::string& listName = "record list");
 
 }  // namespace brisvel::pdbformat
