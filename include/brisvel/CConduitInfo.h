@@ -25,12 +25,4 @@ class CConduitInfo : public SettingsFile {
     std::string appFolder_;
 };
 
-// The host's view of the same object, with the setters a conduit does not reach.
-class CConduitInfoHost final : public CConduitInfo {
-  public:
-    using CConduitInfo::AppFolder;
-    using CConduitInfo::AppId;
-    using CConduitInfo::SyncDateTime;
-};
-
 }  // namespace brisvel

@@ -41,14 +41,4 @@ class CDevice : public SettingsFile {
     std::string appFolder_;
 };
 
-class CDeviceHost final : public CDevice {
-  public:
-    using CDevice::AppFolder;
-    using CDevice::AppId;
-    using CDevice::DeviceDateTime;
-    using CDevice::DeviceName;
-    using CDevice::DeviceType;
-    using CDevice::SyncDateTime;
-};
-
 }  // namespace brisvel

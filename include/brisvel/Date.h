@@ -14,7 +14,7 @@ struct DateParts {
 };
 
 class Date {
-public:
+  public:
     // 1899-12-30 00:00:00 is 0; 1 January 1904 is 1462; a negative value's fraction still counts
     // forward from midnight (-1.25 is 1899-12-29 06:00), as OLE dates do.
     constexpr Date() = default;
@@ -29,9 +29,6 @@ public:
 
     // The local date and time of the clock, in whole seconds.
     static Date Now();
-    // Replaces the clock behind Now() (tests use a fixed or stepped clock); nullptr restores it.
-    using ClockFunction = Date (*)();
-    static void SetClock(ClockFunction clock);
     // A calendar date and time; out-of-range parts raise error 5.
     static Date FromParts(const DateParts& parts);
     static Date FromParts(int year, int month, int day, int hour = 0, int minute = 0,
@@ -64,7 +61,7 @@ public:
     auto operator<=>(const Date& other) const { return LinearDays() <=> other.LinearDays(); }
     bool operator==(const Date& other) const { return value_ == other.value_; }
 
-private:
+  private:
     double value_ = 0.0;
 };
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "brisvel/Error.h"
+#include "common/DateClock.h"
 #include "common/Text.h"
 
 namespace brisvel {
@@ -56,7 +57,7 @@ constexpr int64_t kUnixEpochSeconds = 25569 * kSecondsPerDay;
 }  // namespace
 
 namespace {
-Date::ClockFunction gClock = nullptr;
+DateClockFunction gClock = nullptr;
 }  // namespace
 
 Date Date::Now() {
@@ -64,7 +65,9 @@ Date Date::Now() {
     return FromUnixLocal(static_cast<int64_t>(std::time(nullptr)));
 }
 
-void Date::SetClock(ClockFunction clock) { gClock = clock; }
+void SetDateClock(DateClockFunction clock) {
+    gClock = clock;
+}
 
 Date Date::FromParts(const DateParts& p) {
     return FromParts(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
@@ -75,8 +78,8 @@ Date Date::FromParts(int year, int month, int day, int hour, int minute, int sec
         day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 59)
         Raise(errInvalidCall, "Date");
-    int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                   25569;
+    int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + 25569;
     int64_t seconds = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
     return FromLinearSeconds(seconds);
 }
@@ -110,9 +113,13 @@ DateParts Date::Parts() const {
     return p;
 }
 
-Date Date::FromUnixUtc(int64_t seconds) { return FromLinearSeconds(seconds + kUnixEpochSeconds); }
+Date Date::FromUnixUtc(int64_t seconds) {
+    return FromLinearSeconds(seconds + kUnixEpochSeconds);
+}
 
-int64_t Date::ToUnixUtc() const { return LinearSeconds(*this) - kUnixEpochSeconds; }
+int64_t Date::ToUnixUtc() const {
+    return LinearSeconds(*this) - kUnixEpochSeconds;
+}
 
 Date Date::FromUnixLocal(int64_t seconds) {
     time_t t = static_cast<time_t>(seconds);
@@ -135,9 +142,13 @@ int64_t Date::ToUnixLocal() const {
     return static_cast<int64_t>(mktime(&tm));
 }
 
-Date Date::LocalToUtc() const { return FromUnixUtc(ToUnixLocal()); }
+Date Date::LocalToUtc() const {
+    return FromUnixUtc(ToUnixLocal());
+}
 
-Date Date::UtcToLocal() const { return FromUnixLocal(ToUnixUtc()); }
+Date Date::UtcToLocal() const {
+    return FromUnixLocal(ToUnixUtc());
+}
 
 Date Date::DayOnly() const {
     DateParts p = Parts();

@@ -3,12 +3,12 @@
 #include <exception>
 #include <string>
 
-#include "brisvel/CConduitInfo.h"
-#include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/PDBFileSystem.h"
+#include "registry/CConduitInfoHost.h"
+#include "registry/CDeviceHost.h"
 #include "startup/modMain.h"
 #include "sync/CLog.h"
 #include "sync/IgnoreErrors.h"

@@ -4,14 +4,14 @@
 #include <exception>
 #include <string>
 
-#include "brisvel/CConduitInfo.h"
-#include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
 #include "common/Text.h"
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/UiServices.h"
+#include "registry/CConduitInfoHost.h"
+#include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
 #include "startup/modMain.h"
 #include "sync/CLog.h"

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
 #include "brisvel/FileLock.h"
 #include "common/Text.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/Paths.h"
+#include "registry/CDeviceHost.h"
 #include "registry/SettingsStore.h"
 #include "registry/cConduitList.h"
 #include "startup/modMain.h"

@@ -1,5 +1,6 @@
 // Independent PDB writer and reader, the read-logging file object and the fixed clock.
 #include "PdbTestFiles.h"
+#include "common/DateClock.h"
 
 #include "brisvel/Date.h"
 #include "files/cFileIO.h"
@@ -126,10 +127,10 @@ std::shared_ptr<IPCFile> LoggingFile(std::shared_ptr<ReadLog> log) {
 }
 
 FixedClock::FixedClock() {
-    Date::SetClock(&FixedNow);
+    SetDateClock(&FixedNow);
 }
 FixedClock::~FixedClock() {
-    Date::SetClock(nullptr);
+    SetDateClock(nullptr);
 }
 
 PDBByteStream Stream(const Bytes& bytes) {

@@ -3,9 +3,10 @@
 
 #include <filesystem>
 
-#include "brisvel/CConduitInfo.h"
-#include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
+#include "common/DateClock.h"
+#include "registry/CConduitInfoHost.h"
+#include "registry/CDeviceHost.h"
 #include "support/TempDir.h"
 
 namespace brisvel {
@@ -20,7 +21,7 @@ class SettingsTest : public testing::Test {
   protected:
     void SetUp() override {
         gNow = Date::FromParts(2026, 3, 1, 12, 0, 0);
-        Date::SetClock(TestClock);
+        SetDateClock(TestClock);
         std::filesystem::create_directories(dir_ / "MyApp/Jane");
         device_.DeviceName("Jane");
         device_.DeviceType(dtPC);
@@ -29,7 +30,7 @@ class SettingsTest : public testing::Test {
         info_.AppId("MyApp");
         info_.AppFolder(dir_ / "MyApp");
     }
-    void TearDown() override { Date::SetClock(nullptr); }
+    void TearDown() override { SetDateClock(nullptr); }
 
     test::TempDir dir_;
     CDeviceHost device_;

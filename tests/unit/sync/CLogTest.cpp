@@ -1,4 +1,5 @@
 // The run log: where its file goes, what a run leaves in it, and the log window's list.
+#include "common/DateClock.h"
 #include "sync/CLog.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ namespace fs = std::filesystem;
 class CLogTest : public ::testing::Test {
   protected:
     CLogTest() : home_("BRISVEL_HOME", dir_.Path()), scoped_(ui_) {
-        Date::SetClock([] { return Date::FromParts(2024, 3, 5, 14, 7, 9); });
+        SetDateClock([] { return Date::FromParts(2024, 3, 5, 14, 7, 9); });
     }
-    ~CLogTest() override { Date::SetClock(nullptr); }
+    ~CLogTest() override { SetDateClock(nullptr); }
 
     // A log configured the way the sync driver does it, with the run's folder in place.
     std::unique_ptr<CLog> MakeLog(const std::string& device, const std::string& appId) {

@@ -7,8 +7,6 @@
 #include <stdexcept>
 
 #include "SyncWindowFixture.h"
-#include "brisvel/CConduitInfo.h"
-#include "brisvel/CDevice.h"
 #include "brisvel/Error.h"
 #include "brisvel/FileLock.h"
 #include "brisvel/ISyncNotify.h"
@@ -18,6 +16,8 @@
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/com/CreateObject.h"
 #include "platform/registry/RegistryStore.h"
+#include "registry/CConduitInfoHost.h"
+#include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
 #include "startup/modUserName.h"
 #include "support/TempDir.h"

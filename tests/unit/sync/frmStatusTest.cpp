@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "SyncWindowFixture.h"
-#include "brisvel/CDevice.h"
 #include "common/RunContext.h"
+#include "registry/CDeviceHost.h"
 #include "startup/modUserName.h"
 #include "sync/oSyncInfoHost.h"
 
