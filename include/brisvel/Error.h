@@ -9,19 +9,23 @@ namespace brisvel {
 
 // Error numbers used across the system.
 enum ErrorNumber : int32_t {
-    errInvalidCall = 5,       // "Invalid procedure call or argument"
-    errOverflow = 6,          // "Overflow"
-    errSubscript = 9,         // "Subscript out of range"
-    errTypeMismatch = 13,     // "Type mismatch"
-    errFileNotFound = 53,     // "File not found"
-    errObjectNotSet = 91,     // "Object variable or With block variable not set"
-    errCantCreate = 429,      // "ActiveX component can't create object"
-    errDuplicateKey = 457,    // "This key is already associated with an element of this collection"
-    errApplication = 1001,    // the program's own errors
+    errInvalidCall = 5,     // "Invalid procedure call or argument"
+    errOverflow = 6,        // "Overflow"
+    errSubscript = 9,       // "Subscript out of range"
+    errTypeMismatch = 13,   // "Type mismatch"
+    errFileNotFound = 53,   // "File not found"
+    errDeviceIo = 57,       // "Device I/O error"
+    errDiskFull = 61,       // "Disk full"
+    errPermission = 70,     // "Permission denied"
+    errPathAccess = 75,     // "Path/File access error"
+    errObjectNotSet = 91,   // "Object variable or With block variable not set"
+    errCantCreate = 429,    // "ActiveX component can't create object"
+    errDuplicateKey = 457,  // "This key is already associated with an element of this collection"
+    errApplication = 1001,  // the program's own errors
 };
 
 class Error : public std::exception {
-public:
+  public:
     Error(int32_t number, std::string source, std::string description);
 
     int32_t Number() const noexcept { return number_; }
@@ -29,7 +33,7 @@ public:
     const std::string& Description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
-private:
+  private:
     int32_t number_;
     std::string source_;
     std::string description_;
@@ -37,6 +41,13 @@ private:
 
 // The standard text of an error number; empty for a number without one.
 std::string StandardDescription(int32_t number);
+
+// The error number of a failed system call's errno: 53 for a missing file, 61 for a full disk,
+// 70 for a refused access, 57 for any other.
+int32_t ErrorNumberOfErrno(int err);
+// Throws the error of a failed system call: "<what> <path>: <the system's text>".
+[[noreturn]] void RaiseErrno(const std::string& source, const std::string& what,
+                             const std::string& path, int err);
 
 // Throws Error; an empty description takes the standard text of the number.
 [[noreturn]] void Raise(int32_t number, const std::string& source = {},

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "brisvel/Error.h"
+
 namespace brisvel {
 
 class FileLock {
   public:
     enum Mode { kShared, kExclusive };
     static constexpr std::chrono::milliseconds kDefaultWait{10000};
-    static constexpr int32_t kErrLocked = 70;  // "Permission denied"
+    static constexpr int32_t kErrLocked = errPermission;
 
     FileLock() = default;
     ~FileLock();

@@ -24,8 +24,6 @@ namespace {
 
 using regfile::KeyNode;
 
-constexpr int32_t kErrPermission = 70;  // AtomicFile: the file or its folder may not be written
-
 // The reason of this thread's last failing operation, for LastErrorText.
 thread_local std::string gLastError;
 
@@ -227,7 +225,7 @@ int32_t ReadKey(const RegistryStore& store, HKEY root, std::string_view path,
 int32_t StatusOfFailure(const Error& e, const std::string& folder) {
     if (e.Source() == "FileLock" && e.Number() == FileLock::kErrLocked)
         return ERROR_SHARING_VIOLATION;
-    if (e.Number() == kErrPermission || ::access(folder.c_str(), W_OK) != 0)
+    if (e.Number() == errPermission || ::access(folder.c_str(), W_OK) != 0)
         return ERROR_ACCESS_DENIED;
     return ERROR_CANTWRITE;
 }

@@ -170,7 +170,7 @@ void PixelSurface::SaveBMP(const std::string& path) const {
     bool ok =
         file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     if (file != nullptr && std::fclose(file.release()) != 0) ok = false;
-    if (!ok) Raise(75, "SaveBMP", "Path/File access error: " + path);
+    if (!ok) Raise(errPathAccess, "SaveBMP", "Path/File access error: " + path);
 }
 
 std::vector<uint8_t> EncodeBMP(const Picture& picture) {

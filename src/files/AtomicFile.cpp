@@ -19,19 +19,12 @@ namespace brisvel::AtomicFile {
 namespace {
 
 constexpr const char* kSource = "AtomicFile";
-constexpr int32_t kErrDeviceIo = 57;    // "Device I/O error"
-constexpr int32_t kErrDiskFull = 61;    // "Disk full"
-constexpr int32_t kErrPermission = 70;  // "Permission denied"
 // Temporary files are ".<name>.<random>.tmp" beside the file they replace.
 constexpr const char* kTempSuffix = ".tmp";
 constexpr int kMaxLinks = 40;
 
 [[noreturn]] void RaiseSystem(const std::string& what, const std::string& path, int err) {
-    int32_t number = kErrDeviceIo;
-    if (err == ENOSPC || err == EDQUOT) number = kErrDiskFull;
-    if (err == EACCES || err == EPERM || err == EROFS) number = kErrPermission;
-    if (err == ENOENT) number = errFileNotFound;
-    Raise(number, kSource, what + " " + path + ": " + std::strerror(err));
+    RaiseErrno(kSource, what, path, err);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -124,10 +117,10 @@ void Write(const std::string& path, std::span<const uint8_t> bytes,
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) RaiseSystem("cannot read the state of", target, errno);
     if (exists && !S_ISREG(old.st_mode))
-        Raise(kErrPermission, kSource, target + " is not a plain file; it is not replaced");
+        Raise(errPermission, kSource, target + " is not a plain file; it is not replaced");
     // No write permission for anyone counts too: a superuser passes every access check.
     if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
-        Raise(kErrPermission, kSource, target + " is read-only; it is not replaced");
+        Raise(errPermission, kSource, target + " is read-only; it is not replaced");
 
     TempGuard temp;
     temp.fd = CreateTemporary(target, temp.path);

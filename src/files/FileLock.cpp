@@ -16,11 +16,9 @@ namespace brisvel {
 namespace {
 
 constexpr const char* kSource = "FileLock";
-constexpr int32_t kErrPathAccess = 75;  // "Path/File access error"
 
 [[noreturn]] void RaiseSystem(const std::string& what, const std::string& path, int err) {
-    Raise(err == ENOENT ? errFileNotFound : kErrPathAccess, kSource,
-          what + " " + path + ": " + std::strerror(err));
+    RaiseErrno(kSource, what, path, err);
 }
 
 // Waits in growing steps (1 ms to 50 ms) so that a short hold costs a short wait.
@@ -100,7 +98,7 @@ FileLock FileLock::Open(const std::string& path, Mode mode, bool create,
         if (::fstat(fd, &st) != 0) RaiseSystem("cannot read the state of", path, errno);
         if (S_ISDIR(st.st_mode)) RaiseSystem("cannot open", path, EISDIR);
         if (!S_ISREG(st.st_mode))
-            Raise(kErrPathAccess, kSource, path + " is not a plain file; it is not opened");
+            Raise(errPathAccess, kSource, path + " is not a plain file; it is not opened");
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

@@ -19,7 +19,6 @@ namespace brisvel::IniFile {
 namespace {
 
 constexpr size_t npos = std::string::npos;
-constexpr int32_t kErrDeviceIo = 57;  // "Device I/O error"
 
 std::string Fold(std::string_view name) {
     return UpperCase(name);
@@ -57,7 +56,7 @@ std::string ReadDescriptor(int fd, const std::string& path) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            Raise(kErrDeviceIo, "IniFile", "cannot read " + path + ": " + std::strerror(errno));
+            Raise(errDeviceIo, "IniFile", "cannot read " + path + ": " + std::strerror(errno));
         if (n == 0) return out;
         out.append(buffer, static_cast<size_t>(n));
     }

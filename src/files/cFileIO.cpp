@@ -29,8 +29,6 @@ Error SystemError(int number, int err) {
     return Error(number, "cFileIO", std::strerror(err));
 }
 
-constexpr int32_t kDeviceIoError = 57;
-
 }  // namespace
 
 cFileIO::~cFileIO() {
@@ -242,14 +240,14 @@ void cFileIO::CloseFile() {
             if (::fstat(fd_, &st) == 0 && st.st_size != end) {
                 if (::ftruncate(fd_, end) != 0) {
                     Failed(errno, "cannot cut " + FullFileName());
-                    throw SystemError(kDeviceIoError, lastErrno_);
+                    throw SystemError(errDeviceIo, lastErrno_);
                 }
                 written_ = true;
             }
         }
         if (writable_ && written_ && ::fsync(fd_) != 0) {
             Failed(errno, "cannot flush " + FullFileName());
-            throw SystemError(kDeviceIoError, lastErrno_);
+            throw SystemError(errDeviceIo, lastErrno_);
         }
     } catch (const Error& e) {
         errorNo_ = e.Number();
@@ -368,7 +366,7 @@ void cFileIO::WriteRaw(int32_t position, const std::vector<uint8_t>& bytes) {
     if (err != 0) {
         Failed(err, "cannot write " + FullFileName() + " at " +
                         std::to_string(int64_t{position} + static_cast<int64_t>(done)));
-        throw SystemError(err == ENOSPC || err == EDQUOT ? 61 : kDeviceIoError, err);
+        throw SystemError(ErrorNumberOfErrno(err), err);
     }
 }
 

@@ -14,9 +14,9 @@
 
 #include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
+#include "brisvel/Trash.h"
 #include "common/Text.h"
 #include "files/FileTimes.h"
-#include "brisvel/Trash.h"
 #include "files/cFileIO.h"
 #include "platform/paths/Paths.h"
 
@@ -198,7 +198,9 @@ void cFileIO::ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Da
         AtomicFile::RemoveLeftovers(path);
         AtomicFile::Write(path, std::span<const uint8_t>(bytes), options);
     } catch (const Error& e) {
-        lastErrno_ = e.Number() == 61 ? ENOSPC : e.Number() == 70 ? EACCES : EIO;
+        lastErrno_ = e.Number() == errDiskFull     ? ENOSPC
+                     : e.Number() == errPermission ? EACCES
+                                                   : EIO;
         failure_ = e.Description();
         throw;
     }

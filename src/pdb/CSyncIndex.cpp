@@ -93,8 +93,6 @@ bool IsUtf8(const std::string& bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
-constexpr int32_t kErrIndexFile = 75;  // "Path/File access error"
-
 void PassOverDoEvents() {
     try {
         CurrentRun().DoEvents();
@@ -153,7 +151,7 @@ PDBDatabasePC& CSyncIndex::IndexDatabase() {
 // ---- load and save ------------------------------------------------------------------------------
 
 void CSyncIndex::RaiseIndexError(const std::string& what, const std::string& why) const {
-    Raise(kErrIndexFile, "CSyncIndex",
+    Raise(errPathAccess, "CSyncIndex",
           "the sync index " + IndexFileName() + " " + what + ": " + why);
 }
 

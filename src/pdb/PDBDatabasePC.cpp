@@ -339,7 +339,7 @@ void PDBDatabasePC::RaiseReadFailure(const std::string& what, uint32_t offset, u
     char at[16];
     std::snprintf(at, sizeof at, "0x%X", offset);
     const std::string name = file_ ? file_->FullFileName() : databaseName_;
-    Raise(57, kSource,
+    Raise(errDeviceIo, kSource,
           name + ": " + what + " (offset " + at + ", " + std::to_string(size) +
               " bytes) cannot be read: " + ReadFailure(got, size));
 }
@@ -351,7 +351,7 @@ void PDBDatabasePC::RaiseRecordFailure(int32_t index, size_t got, uint32_t wante
     char at[16];
     std::snprintf(at, sizeof at, "0x%X", s.offset);
     const std::string name = file_ ? file_->FullFileName() : databaseName_;
-    Raise(57, kSource,
+    Raise(errDeviceIo, kSource,
           name + ": " + what + " (offset " + at + ", " + std::to_string(s.size) +
               " bytes) cannot be read: " + ReadFailure(got, wanted));
 }

@@ -61,7 +61,7 @@ void PDBDatabasePC::LoadIntoMemory() {
     std::vector<uint8_t> whole;
     if (fileSize_ > 0) file.ReadByteArray(whole, 0, static_cast<int32_t>(fileSize_));
     if (static_cast<int64_t>(whole.size()) != fileSize_)
-        Raise(57, kSource,
+        Raise(errDeviceIo, kSource,
               file.FullFileName() + " could not be read whole for the save: " +
                   ReadFailure(whole.size(), static_cast<uint32_t>(fileSize_)));
 
@@ -267,7 +267,7 @@ void PDBDatabasePC::Save() {
 void PDBDatabasePC::SaveFile() {
     if (!unreadablePath_.empty() && unreadablePath_ == File().FullFileName()) {
         // Replace it only on an explicit request: RemoveDatabase, or moving it aside.
-        Raise(70, kSource,
+        Raise(errPermission, kSource,
               unreadablePath_ + " exists but could not be read (" + lastOpenError_ +
                   "); it is left as it is and nothing was saved");
     }
