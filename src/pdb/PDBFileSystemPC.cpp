@@ -21,21 +21,24 @@ PDBFileSystemPC::~PDBFileSystemPC() {
     for (DatabaseEntry& entry : entries_) entry.Database.reset();
 }
 
-void PDBFileSystemPC::CloseAll() {
+void CloseEveryDatabase(PDBFileSystem& files) {
     std::string first;
     int32_t number = 0;
-    for (DatabaseEntry& entry : entries_) {
+    for (int32_t i = 1; i <= files.DatabaseCount(); ++i) {
+        PDBDatabasePtr database = files.Database(i);
         try {
-            if (entry.Database) entry.Database->CloseDatabase();
+            if (database) database->CloseDatabase();
         } catch (const Error& e) {
             if (first.empty())
-                first = "database " + entry.Name + ": " + e.Description(), number = e.Number();
+                first = "database " + database->PDBDatabaseName() + ": " + e.Description(),
+                number = e.Number();
         } catch (const std::exception& e) {
             if (first.empty())
-                first = "database " + entry.Name + ": " + e.what(), number = errApplication;
+                first = "database " + database->PDBDatabaseName() + ": " + e.what(),
+                number = errApplication;
         }
     }
-    if (!first.empty()) Raise(number, "PDBFileSystemPC", first);
+    if (!first.empty()) Raise(number, "PDBFileSystem", first);
 }
 
 void PDBFileSystemPC::DatabaseFolder(const std::string& value) {

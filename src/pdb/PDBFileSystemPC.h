@@ -18,6 +18,10 @@ namespace brisvel {
 // chosen. Every target uses a local file until the Pocket PC file class takes over type 5.
 std::shared_ptr<IPCFile> MakeDatabaseFile(eDatabaseForType databaseFor);
 
+// Closes (and so saves) every database of any file system, each with its sync index; all are
+// tried, then the first failure is raised with the database's name ("database X: ...").
+void CloseEveryDatabase(PDBFileSystem& files);
+
 class PDBFileSystemPC : public PDBFileSystem {
   public:
     PDBFileSystemPC() = default;
@@ -42,10 +46,8 @@ class PDBFileSystemPC : public PDBFileSystem {
     // The name of an entry (1 to DatabaseCount).
     const std::string& EntryName(int32_t iIndex) const;
     std::shared_ptr<PDBDatabasePC> DatabasePC(int32_t iIndex) const;
-    // Closes (and so saves) every database, each with its sync index; all are tried, then the
-    // first failure is raised with the database's name. The destructor does the same and reports
-    // nothing.
-    void CloseAll();
+    // CloseEveryDatabase of this file system; the destructor does the same and reports nothing.
+    void CloseAll() { CloseEveryDatabase(*this); }
 
     // ---- PDBFileSystem
     bool OpenDatabase(const std::string& FileName, PDBDatabasePtr& oDatabase) override;

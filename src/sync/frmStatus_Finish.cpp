@@ -7,6 +7,7 @@
 #include "brisvel/ISyncNotify.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/PDBFileSystem.h"
+#include "pdb/PDBFileSystemPC.h"
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "startup/modMain.h"
@@ -21,19 +22,14 @@ namespace brisvel {
 bool frmStatus::CloseDatabases(std::string& sErrMsg) {
     std::shared_ptr<PDBFileSystem> files = SyncInfo ? SyncInfo->FileSystem() : nullptr;
     if (!files) return true;
-    // Every database is tried; the first failure is the run's.
-    for (int32_t i = 1; i <= files->DatabaseCount(); ++i) {
-        try {
-            if (PDBDatabasePtr database = files->Database(i)) database->CloseDatabase();
-        } catch (const Error& e) {
-            if (sErrMsg.empty())
-                sErrMsg = "Save Error: " + std::to_string(e.Number()) + " (" + e.Source() + ") " +
-                          e.Description();
-        } catch (const std::exception& e) {
-            if (sErrMsg.empty()) sErrMsg = std::string("Save Error: ") + e.what();
-        }
+    try {
+        CloseEveryDatabase(*files);
+        return true;
+    } catch (const Error& e) {
+        sErrMsg = "Save Error: " + std::to_string(e.Number()) + " (" + e.Source() + ") " +
+                  e.Description();
     }
-    return sErrMsg.empty();
+    return false;
 }
 
 bool frmStatus::SyncFinish() {
