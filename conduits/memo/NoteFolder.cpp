@@ -2,9 +2,7 @@
 // that were made on the device.
 #include "NoteFolder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,26 +94,9 @@ bool NoteFolder::Exists(const std::string& name) const {
     return std::filesystem::exists(Path(name), ec);
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    char buffer[16384];
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return err;
-}
-
 std::string NoteFolder::Read(const std::string& name) const {
     std::string text;
-    if (int err = ReadWholeFile(Path(name), text))
+    if (int err = brisvel::AtomicFile::Read(Path(name), text))
         brisvel::Raise(err == ENOENT ? brisvel::errFileNotFound : brisvel::errApplication, kSource,
                        "Cannot read the note " + name + ": " + std::strerror(err));
     return text;

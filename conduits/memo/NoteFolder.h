@@ -15,9 +15,6 @@ struct Note {
     int64_t Size = 0;
 };
 
-// Reads a whole file into `bytes`; 0, or the errno of the open or read that failed.
-int ReadWholeFile(const std::string& path, std::string& bytes);
-
 class NoteFolder {
   public:
     explicit NoteFolder(std::string folder);

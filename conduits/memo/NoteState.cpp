@@ -24,7 +24,7 @@ NoteState::NoteState(std::string path) : path_(std::move(path)) {
                        "Cannot read the note state " + path_ + ": " + why);
     };
     std::string bytes;
-    if (int err = ReadWholeFile(path_, bytes)) {
+    if (int err = brisvel::AtomicFile::Read(path_, bytes)) {
         if (err == ENOENT) return;
         fail(std::strerror(err));
     }

@@ -41,6 +41,13 @@ std::string ResolveTarget(const std::string& path);
 // before fchmod), returns its descriptor and puts its name in `tempPath`. Raises on failure.
 int CreateTemporary(const std::string& path, std::string& tempPath);
 
+// Reads what a descriptor holds from where it stands to its end into `bytes`; 0, or the errno
+// of the read that failed.
+int ReadAll(int fd, std::string& bytes);
+// Reads a whole file into `bytes`; 0, or the errno of the open or read that failed (ENOENT: no
+// such file). A file written by Write is read whole, old or new, never a part.
+int Read(const std::string& path, std::string& bytes);
+
 // fsync of the folder that holds `path`; raises on failure.
 void SyncFolderOf(const std::string& path);
 

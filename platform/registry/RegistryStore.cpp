@@ -32,14 +32,6 @@ int32_t SetLastError(int32_t status, std::string text) {
     return status;
 }
 
-// Closes a descriptor when it goes out of scope; closing the lock file releases the lock.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
-};
-
 int32_t StatusOfErrno(int error, int32_t otherwise) {
     return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : otherwise;
 }
@@ -69,23 +61,10 @@ Node* FindKey(Node& root, const std::vector<std::string>& parts) {
 
 // The whole file; a missing file reads as empty.
 int32_t ReadWhole(const std::string& path, std::string& text) {
-    text.clear();
-    Fd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0 && errno == ENOENT) return ERROR_SUCCESS;
-    if (f.fd < 0)
-        return SetLastError(StatusOfErrno(errno, ERROR_CANTREAD),
-                            "cannot open " + path + ": " + std::strerror(errno));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(f.fd, buf, sizeof buf);
-        if (n == 0) return ERROR_SUCCESS;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return SetLastError(ERROR_CANTREAD,
-                                "cannot read " + path + ": " + std::strerror(errno));
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
+    const int err = AtomicFile::Read(path, text);
+    if (err == ENOENT || err == 0) return ERROR_SUCCESS;
+    return SetLastError(StatusOfErrno(err, ERROR_CANTREAD),
+                        "cannot read " + path + ": " + std::strerror(err));
 }
 
 // The parsed root of the last reading of each file, reused while the file's text is unchanged.

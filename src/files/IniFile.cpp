@@ -51,15 +51,8 @@ std::string Unquote(const std::string& value) {
 
 std::string ReadDescriptor(int fd, const std::string& path) {
     std::string out;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            Raise(errDeviceIo, "IniFile", "cannot read " + path + ": " + std::strerror(errno));
-        if (n == 0) return out;
-        out.append(buffer, static_cast<size_t>(n));
-    }
+    if (int err = AtomicFile::ReadAll(fd, out)) RaiseErrno("IniFile", "cannot read", path, err);
+    return out;
 }
 
 // Reads the file under an exclusive lock held until the new text is in place, lets `change`
