@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
 
-class AppforgeSignature : public Object {
+class BRISVEL_EXPORT AppforgeSignature : public Object {
   public:
     // Colours are 0x00BBGGRR (red in the lowest byte); the highest byte is ignored.
     static constexpr uint32_t kDefaultStampColor = 12632256;  // 0xC0C0C0, light grey

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "brisvel/Export.h"
+
 namespace brisvel {
 
 struct AtomicWriteOptions {
@@ -30,32 +32,32 @@ namespace AtomicFile {
 // Replaces (or creates) the file at `path` with `bytes`. A path that is a symbolic link is
 // followed: the file it points to is replaced and the link stays. A file that exists but may
 // not be written (read-only) is not replaced: that raises too.
-void Write(const std::string& path, std::span<const uint8_t> bytes,
+BRISVEL_EXPORT void Write(const std::string& path, std::span<const uint8_t> bytes,
            const AtomicWriteOptions& options = {});
-void Write(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
+BRISVEL_EXPORT void Write(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
 
 // The file a write to `path` replaces: the path itself, or the end of its chain of links.
-std::string ResolveTarget(const std::string& path);
+BRISVEL_EXPORT std::string ResolveTarget(const std::string& path);
 
 // Makes a unique, empty temporary file beside `path` (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600
 // before fchmod), returns its descriptor and puts its name in `tempPath`. Raises on failure.
-int CreateTemporary(const std::string& path, std::string& tempPath);
+BRISVEL_EXPORT int CreateTemporary(const std::string& path, std::string& tempPath);
 
 // Reads what a descriptor holds from where it stands to its end into `bytes`; 0, or the errno
 // of the read that failed.
-int ReadAll(int fd, std::string& bytes);
+BRISVEL_EXPORT int ReadAll(int fd, std::string& bytes);
 // Reads a whole file into `bytes`; 0, or the errno of the open or read that failed (ENOENT: no
 // such file). A file written by Write is read whole, old or new, never a part.
-int Read(const std::string& path, std::string& bytes);
+BRISVEL_EXPORT int Read(const std::string& path, std::string& bytes);
 
 // fsync of the folder that holds `path`; raises on failure.
-void SyncFolderOf(const std::string& path);
+BRISVEL_EXPORT void SyncFolderOf(const std::string& path);
 
 // Removes temporary files left beside `path` by writes that were cut short (a crash), older
 // than a minute, so that a write in progress in another process is left alone.
-void RemoveLeftovers(const std::string& path);
+BRISVEL_EXPORT void RemoveLeftovers(const std::string& path);
 // The same for every file of a folder.
-void RemoveLeftoversIn(const std::string& folder);
+BRISVEL_EXPORT void RemoveLeftoversIn(const std::string& folder);
 
 }  // namespace AtomicFile
 }  // namespace brisvel

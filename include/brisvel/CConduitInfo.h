@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/SettingsFile.h"
 
 namespace brisvel {
 
-class CConduitInfo : public SettingsFile {
+class BRISVEL_EXPORT CConduitInfo : public SettingsFile {
   public:
     const std::string& AppId() const { return appId_; }
     // The conduit's folder, without a trailing separator.

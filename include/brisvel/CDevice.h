@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 #include "brisvel/Enums.h"
 #include "brisvel/SettingsFile.h"
 
 namespace brisvel {
 
-class CDevice : public SettingsFile {
+class BRISVEL_EXPORT CDevice : public SettingsFile {
   public:
     const std::string& DeviceName() const { return deviceName_; }
     eDeviceType DeviceType() const { return deviceType_; }

@@ -28,18 +28,17 @@
 #include <string>
 #include <vector>
 
-#include "brisvel/CHashTable.h"
+#include "brisvel/Export.h"
 #include "brisvel/PDBSyncIndexLink.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
 
 class IPCFile;
-class PDBDatabasePC;
 
-class CSyncIndex : public Object,
-                   public PDBSyncIndexLink,
-                   public std::enable_shared_from_this<CSyncIndex> {
+class BRISVEL_EXPORT CSyncIndex : public Object,
+                                  public PDBSyncIndexLink,
+                                  public std::enable_shared_from_this<CSyncIndex> {
   public:
     // Category bits (the low bits of the attribute byte) of the index file's records.
     static constexpr int16_t kSeveralEntries = 1;
@@ -65,7 +64,7 @@ class CSyncIndex : public Object,
     // True when an index file was found when the index was loaded (or was since written).
     bool SyncIndexExists();
     // True when the table differs from the file.
-    bool Changed() const { return changed_; }
+    bool Changed() const;
     // Adds a key that is not yet present with a non-zero id; anything else changes nothing.
     void Add(const std::string& PrimaryKey, int32_t UniqueId);
     // Empties the table (before the first load: deletes the file, as Reset does).
@@ -74,49 +73,33 @@ class CSyncIndex : public Object,
     std::vector<std::string> Keys();
 
     // ---- members of the program's own classes
-    const std::string& DatabaseName() const { return databaseName_; }
-    void DatabaseName(const std::string& value) override { databaseName_ = value; }
-    const std::string& IndexFolder() const { return indexFolder_; }
-    void IndexFolder(const std::string& value) override { indexFolder_ = value; }
+    const std::string& DatabaseName() const;
+    void DatabaseName(const std::string& value) override;
+    const std::string& IndexFolder() const;
+    void IndexFolder(const std::string& value) override;
     // The device name taken when the index was made, and the full name of the index file.
-    const std::string& DeviceName() const { return deviceName_; }
+    const std::string& DeviceName() const;
     std::string IndexFileName() const;
     // Reads the file now, in place of what the table held.
     void Load();
     // Deletes the index file and leaves the index loaded, empty and changed.
     void Reset() override;
     std::shared_ptr<CSyncIndex> SyncIndexObject() override { return shared_from_this(); }
-    void HoldBack(bool held) override { heldBack_ = held; }
-    bool HeldBack() const { return heldBack_; }
+    void HoldBack(bool held) override;
+    bool HeldBack() const;
 
     // The maker of the index file's file object (a cFileIO when none is set): tests and the
     // fuzz target give the index files of their own. Takes effect before the first load.
     using FileMaker = std::function<std::shared_ptr<IPCFile>()>;
-    void IndexFileMaker(FileMaker maker) { fileMaker_ = std::move(maker); }
+    void IndexFileMaker(FileMaker maker);
 
   private:
-    void EnsureLoaded() {
-        if (!loaded_) Load();
-    }
-    // The index database, made on first need and pointed at the current name and folder.
-    PDBDatabasePC& IndexDatabase();
-    void DiscardIndexDatabase();
-    std::string DeviceFolder() const;
+    void EnsureLoaded();
     void Save();
-    void ReadRecords(PDBDatabasePC& db);
-    [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
-    void AddLoaded(const std::string& key, int32_t id);
 
-    std::string databaseName_;
-    std::string deviceName_;
-    std::string indexFolder_;
-    CHashTable table_;
-    bool loaded_ = false;
-    bool exists_ = false;
-    bool changed_ = false;
-    bool heldBack_ = false;
-    FileMaker fileMaker_;
-    std::unique_ptr<PDBDatabasePC> indexDb_;
+    // The table, the names and the index database behind it, kept out of the SDK's view.
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace brisvel

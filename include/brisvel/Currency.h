@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "brisvel/Export.h"
+
 namespace brisvel {
 
-class Currency {
+class BRISVEL_EXPORT Currency {
 public:
     static constexpr int64_t kScale = 10000;
 

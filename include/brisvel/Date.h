@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "brisvel/Export.h"
+
 namespace brisvel {
 
 struct DateParts {
@@ -13,7 +15,7 @@ struct DateParts {
     bool operator==(const DateParts&) const = default;
 };
 
-class Date {
+class BRISVEL_EXPORT Date {
   public:
     // 1899-12-30 00:00:00 is 0; 1 January 1904 is 1462; a negative value's fraction still counts
     // forward from midnight (-1.25 is 1899-12-29 06:00), as OLE dates do.

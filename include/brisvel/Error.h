@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "brisvel/Export.h"
+
 namespace brisvel {
 
 // Error numbers used across the system.
@@ -24,7 +26,7 @@ enum ErrorNumber : int32_t {
     errApplication = 1001,  // the program's own errors
 };
 
-class Error : public std::exception {
+class BRISVEL_EXPORT Error : public std::exception {
   public:
     Error(int32_t number, std::string source, std::string description);
 
@@ -40,17 +42,17 @@ class Error : public std::exception {
 };
 
 // The standard text of an error number; empty for a number without one.
-std::string StandardDescription(int32_t number);
+BRISVEL_EXPORT std::string StandardDescription(int32_t number);
 
 // The error number of a failed system call's errno: 53 for a missing file, 61 for a full disk,
 // 70 for a refused access, 57 for any other.
-int32_t ErrorNumberOfErrno(int err);
+BRISVEL_EXPORT int32_t ErrorNumberOfErrno(int err);
 // Throws the error of a failed system call: "<what> <path>: <the system's text>".
-[[noreturn]] void RaiseErrno(const std::string& source, const std::string& what,
+[[noreturn]] BRISVEL_EXPORT void RaiseErrno(const std::string& source, const std::string& what,
                              const std::string& path, int err);
 
 // Throws Error; an empty description takes the standard text of the number.
-[[noreturn]] void Raise(int32_t number, const std::string& source = {},
+[[noreturn]] BRISVEL_EXPORT void Raise(int32_t number, const std::string& source = {},
                         const std::string& description = {});
 
 }  // namespace brisvel

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/Error.h"
 
 namespace brisvel {
 
-class FileLock {
+class BRISVEL_EXPORT FileLock {
   public:
     enum Mode { kShared, kExclusive };
     static constexpr std::chrono::milliseconds kDefaultWait{10000};

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 
 namespace brisvel {
 
-class IPCFile {
+class BRISVEL_EXPORT IPCFile {
 public:
     virtual ~IPCFile() = default;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/Enums.h"
 #include "brisvel/Variant.h"
 
@@ -12,7 +13,7 @@ namespace brisvel {
 
 class oSyncInfo;
 
-class ISyncNotify : public Object {
+class BRISVEL_EXPORT ISyncNotify : public Object {
   public:
     ~ISyncNotify() override;
 

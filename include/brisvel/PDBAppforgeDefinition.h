@@ -33,13 +33,14 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/PDBAppforgeFieldTypes.h"
 #include "brisvel/PDBByteStream.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
 
-class PDBAppforgeDefinition : public Object {
+class BRISVEL_EXPORT PDBAppforgeDefinition : public Object {
   public:
     static constexpr int kCategoryCount = 16;
 

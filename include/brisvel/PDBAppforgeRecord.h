@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/AppforgeSignature.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Date.h"
@@ -39,7 +40,7 @@
 
 namespace brisvel {
 
-class PDBAppforgeRecord : public Object {
+class BRISVEL_EXPORT PDBAppforgeRecord : public Object {
   public:
     std::shared_ptr<PDBAppforgeDefinition> AppforgeDefinition() const { return definition_; }
     // Also empties every value.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Enums.h"
 #include "brisvel/Variant.h"
@@ -33,7 +34,7 @@ inline void StoreLittleEndian(uint8_t* p, uint64_t value, int width);
 inline void StoreBigEndian(uint8_t* p, uint64_t value, int width);
 }  // namespace byteorder
 
-class PDBByteStream {
+class BRISVEL_EXPORT PDBByteStream {
   public:
     PDBByteStream() = default;
 

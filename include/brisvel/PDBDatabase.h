@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 #include "brisvel/Enums.h"
 #include "brisvel/PDBByteStream.h"
@@ -16,7 +17,7 @@ namespace brisvel {
 
 class CSyncIndex;
 
-class PDBDatabase : public Object {
+class BRISVEL_EXPORT PDBDatabase : public Object {
   public:
     ~PDBDatabase() override = default;
 

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
 
-class PDBFileSystem : public Object {
+class BRISVEL_EXPORT PDBFileSystem : public Object {
   public:
     ~PDBFileSystem() override = default;
 

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "brisvel/Export.h"
+
 namespace brisvel {
 
 class CSyncIndex;
 
-class PDBSyncIndexLink {
+class BRISVEL_EXPORT PDBSyncIndexLink {
   public:
     virtual ~PDBSyncIndexLink() = default;
 
@@ -33,8 +35,8 @@ using PDBSyncIndexFactory = std::function<std::shared_ptr<PDBSyncIndexLink>()>;
 
 // Installs the maker of sync indexes for every database of the process (an empty function
 // restores the default, which makes a CSyncIndex).
-void InstallSyncIndexFactory(PDBSyncIndexFactory factory);
+BRISVEL_EXPORT void InstallSyncIndexFactory(PDBSyncIndexFactory factory);
 // A new sync index from the installed factory, else a new CSyncIndex.
-std::shared_ptr<PDBSyncIndexLink> MakeSyncIndex();
+BRISVEL_EXPORT std::shared_ptr<PDBSyncIndexLink> MakeSyncIndex();
 
 }  // namespace brisvel

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 
 namespace brisvel {
 
-class PDBUtils {
+class BRISVEL_EXPORT PDBUtils {
 public:
     static int32_t UnsignedToLong(const double& Value);
     static double LongToUnsigned(const int32_t& Value);

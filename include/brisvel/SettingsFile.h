@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
 
-class SettingsFile : public Object {
+class BRISVEL_EXPORT SettingsFile : public Object {
   public:
     // The time of the last successful run; "0" (the zero date) before any run.
     Date SyncDateTime() const;

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "brisvel/Export.h"
+
 namespace brisvel::Trash {
 
 // The trash folder of the user.
-std::string Folder();
+BRISVEL_EXPORT std::string Folder();
 // Moves the file (or folder) at path into the trash under a free name; false when it could not.
-bool MoveToTrash(const std::string& path);
+BRISVEL_EXPORT bool MoveToTrash(const std::string& path);
 
 }  // namespace brisvel::Trash

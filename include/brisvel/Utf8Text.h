@@ -7,20 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "brisvel/Export.h"
+
 namespace brisvel {
 
 // The code points of a UTF-8 text; a malformed byte becomes U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-std::string EncodeUtf8(std::u32string_view codePoints);
+BRISVEL_EXPORT std::u32string DecodeUtf8(std::string_view text);
+BRISVEL_EXPORT std::string EncodeUtf8(std::u32string_view codePoints);
 // Number of code points ("characters") of a UTF-8 text.
-size_t CharCount(std::string_view text);
+BRISVEL_EXPORT size_t CharCount(std::string_view text);
 
 // Upper and lower case of every letter (Unicode simple case mapping).
-char32_t UpperChar(char32_t c);
-char32_t LowerChar(char32_t c);
-std::string UpperCase(std::string_view text);
-std::string LowerCase(std::string_view text);
+BRISVEL_EXPORT char32_t UpperChar(char32_t c);
+BRISVEL_EXPORT char32_t LowerChar(char32_t c);
+BRISVEL_EXPORT std::string UpperCase(std::string_view text);
+BRISVEL_EXPORT std::string LowerCase(std::string_view text);
 // Comparison without regard to case.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+BRISVEL_EXPORT bool EqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace brisvel

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "brisvel/Export.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Date.h"
 
@@ -15,7 +16,7 @@ namespace brisvel {
 
 // Base of every object a Variant can refer to and that CreateObject makes; asking an object for an
 // interface is a dynamic_pointer_cast from it.
-class Object {
+class BRISVEL_EXPORT Object {
 public:
     virtual ~Object() = default;
 };
@@ -43,9 +44,9 @@ enum VariantType {
 };
 
 // Raises error 13 for a Variant read as a type it does not hold.
-[[noreturn]] void RaiseVariantMismatch();
+[[noreturn]] BRISVEL_EXPORT void RaiseVariantMismatch();
 
-class Variant {
+class BRISVEL_EXPORT Variant {
 public:
     using Storage = std::variant<std::monostate, NullValue, bool, uint8_t, int16_t, int32_t, float,
                                  double, Currency, Date, std::string, std::vector<uint8_t>,

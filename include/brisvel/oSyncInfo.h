@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "brisvel/Export.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
@@ -16,7 +17,7 @@ class CDevice;
 class CConduitInfo;
 class oSyncInfoHost;
 
-class oSyncInfo : public Object {
+class BRISVEL_EXPORT oSyncInfo : public Object {
   public:
     oSyncInfo(const oSyncInfo&) = delete;
     oSyncInfo& operator=(const oSyncInfo&) = delete;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/UiServices.h"
+#include "common/ProgramExport.h"
 
 namespace brisvel::ui {
 
@@ -173,7 +174,7 @@ class Timer : public Control {
     UiServices::TimerId id_ = 0;
 };
 
-class Form {
+class BRISVEL_PROGRAM_EXPORT Form {
   public:
     Form(std::string name, std::string caption, int32_t width, int32_t height);
     virtual ~Form();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "common/ProgramExport.h"
 
 namespace brisvel::ui {
 
@@ -40,11 +41,11 @@ enum MsgBoxResult : int32_t {
     vbNo = 7,
 };
 // The button a message box answers with when nobody can press one: its first button.
-MsgBoxResult DefaultAnswer(MsgBoxButtons Buttons);
+BRISVEL_PROGRAM_EXPORT MsgBoxResult DefaultAnswer(MsgBoxButtons Buttons);
 // The captions of the buttons of a message box, in order ("OK", "Cancel", ...).
-std::vector<std::string> ButtonCaptions(MsgBoxButtons Buttons);
+BRISVEL_PROGRAM_EXPORT std::vector<std::string> ButtonCaptions(MsgBoxButtons Buttons);
 // "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No".
-std::string ResultCaption(MsgBoxResult result);
+BRISVEL_PROGRAM_EXPORT std::string ResultCaption(MsgBoxResult result);
 
 enum MousePointerConstants : int32_t {
     vbDefault = 0,
@@ -132,8 +133,8 @@ class UiServices {
 // The services of the process: the installed ones, else the headless default.
 UiServices& Ui();
 // Installs services (the caller keeps them alive); nullptr returns to the headless default.
-void SetUiServices(UiServices* services);
-UiServices* InstalledUiServices();
+BRISVEL_PROGRAM_EXPORT void SetUiServices(UiServices* services);
+BRISVEL_PROGRAM_EXPORT UiServices* InstalledUiServices();
 
 // Installs services for a scope and puts the previous ones back at its end.
 class ScopedUiServices {

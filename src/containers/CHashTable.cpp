@@ -47,7 +47,50 @@ void CheckKey(std::string_view key) {
 
 const Variant kEmptyValue;
 
+uint32_t LookupHash(std::string_view key) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
 }  // namespace
+
+struct CHashTable::Impl {
+    // The buckets chain their nodes in the order they were added (that is the order of Keys);
+    // lookups go through a separate open-addressing index of node numbers, because the bucket hash
+    // puts many everyday keys (numbers, "key1".."key999999") into few buckets.
+    struct HashNode {
+        std::string Key;
+        Variant Value;
+        uint32_t Hash = 0;    // bucket hash of Key
+        uint32_t Lookup = 0;  // index hash of Key
+        int32_t Next = 0;     // next node of the bucket or of the free list; 0 at the end
+        int32_t Prev = 0;     // previous node of the bucket; 0 for its head
+    };
+    struct Slot {
+        uint32_t lookup;  // index hash of the node's key
+        int32_t node;     // 0 for an empty slot
+    };
+
+    Impl(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase);
+    // The key as the table keeps it: checked, and upper-cased into `upper` when case is ignored.
+    std::string_view TableKey(std::string_view key, std::string& upper) const;
+    // The slot of the key's node, or the empty slot where the probe for it ended.
+    size_t Find(std::string_view key, uint32_t lookup) const;
+    void Grow(int32_t n);
+    void Reindex(size_t slots);
+    void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value);
+    int32_t NodeCapacity() const { return static_cast<int32_t>(nodes_.size()) - 1; }
+
+    int32_t hashSize_;
+    int32_t listSize_;
+    int32_t chunkSize_;
+    int32_t count_ = 0;
+    bool ignoreCase_;
+    std::vector<int32_t> heads_;   // first node of each bucket, 0 when empty
+    std::vector<int32_t> tails_;   // last node of each bucket
+    std::vector<HashNode> nodes_;  // node 0 is never used
+    int32_t freeHead_ = 0;
+    std::vector<Slot> slots_;  // a power of two, at least twice the nodes made
+};
 
 uint32_t CHashTable::Hash(std::string_view key) {
     uint32_t hash = 0;
@@ -66,14 +109,18 @@ uint32_t CHashTable::Hash(std::string_view key) {
     return hash;
 }
 
-uint32_t CHashTable::LookupHash(std::string_view key) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
-}
-
 CHashTable::CHashTable()
-    : CHashTable(kDefaultHashSize, kDefaultListSize, kDefaultChunkSize, false) {}
+    : impl_(std::make_unique<Impl>(kDefaultHashSize, kDefaultListSize, kDefaultChunkSize, false)) {}
+CHashTable::~CHashTable() = default;
+CHashTable::CHashTable(const CHashTable& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+CHashTable& CHashTable::operator=(const CHashTable& other) {
+    if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+    return *this;
+}
+CHashTable::CHashTable(CHashTable&& other) noexcept = default;
+CHashTable& CHashTable::operator=(CHashTable&& other) noexcept = default;
 
-CHashTable::CHashTable(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase)
+CHashTable::Impl::Impl(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase)
     : hashSize_(hashSize),
       listSize_(listSize),
       chunkSize_(chunkSize),
@@ -85,22 +132,24 @@ CHashTable::CHashTable(int32_t hashSize, int32_t listSize, int32_t chunkSize, bo
 }
 
 void CHashTable::IgnoreCase(bool value) {
-    if (count_ != 0) Raise(errApplication, kSource, "The Hash Table isn't empty");
-    ignoreCase_ = value;
+    if (impl_->count_ != 0) Raise(errApplication, kSource, "The Hash Table isn't empty");
+    impl_->ignoreCase_ = value;
 }
 
 // The table is rebuilt aside and then taken over, so that a failure leaves the old one in place.
 void CHashTable::SetSize(int32_t HashSize, int32_t ListSize, int32_t ChunkSize) {
     if (HashSize < 1) Raise(errSubscript, kSource);
-    *this = CHashTable(HashSize, ListSize > 0 ? ListSize : listSize_,
-                       ChunkSize > 0 ? ChunkSize : chunkSize_, ignoreCase_);
+    impl_ =
+        std::make_unique<Impl>(HashSize, ListSize > 0 ? ListSize : impl_->listSize_,
+                               ChunkSize > 0 ? ChunkSize : impl_->chunkSize_, impl_->ignoreCase_);
 }
 
 void CHashTable::RemoveAll() {
-    *this = CHashTable(hashSize_, listSize_, chunkSize_, ignoreCase_);
+    impl_ = std::make_unique<Impl>(impl_->hashSize_, impl_->listSize_, impl_->chunkSize_,
+                                   impl_->ignoreCase_);
 }
 
-void CHashTable::Grow(int32_t n) {
+void CHashTable::Impl::Grow(int32_t n) {
     int32_t highest = NodeCapacity();
     if (n > std::numeric_limits<int32_t>::max() - highest) Raise(errOverflow, kSource);
     size_t made = static_cast<size_t>(highest) + static_cast<size_t>(n);
@@ -114,7 +163,7 @@ void CHashTable::Grow(int32_t n) {
 }
 
 // Rebuilds the index with the given number of slots from the entries of the buckets.
-void CHashTable::Reindex(size_t slots) {
+void CHashTable::Impl::Reindex(size_t slots) {
     std::vector<Slot> fresh(slots, Slot{0, 0});
     size_t mask = slots - 1;
     for (int32_t head : heads_) {
@@ -128,7 +177,7 @@ void CHashTable::Reindex(size_t slots) {
     slots_.swap(fresh);
 }
 
-size_t CHashTable::Find(std::string_view key, uint32_t lookup) const {
+size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
     size_t mask = slots_.size() - 1;
     for (size_t i = lookup & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
@@ -139,7 +188,7 @@ size_t CHashTable::Find(std::string_view key, uint32_t lookup) const {
 
 // Takes a free node for the key, links it at the end of its bucket and enters it in the index at
 // the empty slot where the probe for the key ended.
-void CHashTable::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value) {
+void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value) {
     if (freeHead_ == 0) {
         Grow(chunkSize_);
         slot = Find(key, lookup);  // the index may have been rebuilt
@@ -164,7 +213,7 @@ void CHashTable::AddAt(size_t slot, uint32_t lookup, std::string_view key, Varia
     ++count_;
 }
 
-std::string_view CHashTable::TableKey(std::string_view key, std::string& upper) const {
+std::string_view CHashTable::Impl::TableKey(std::string_view key, std::string& upper) const {
     CheckKey(key);
     if (!ignoreCase_) return key;
     upper = UpperCase(key);
@@ -173,93 +222,115 @@ std::string_view CHashTable::TableKey(std::string_view key, std::string& upper) 
 
 bool CHashTable::Exists(std::string_view key) const {
     std::string upper;
-    std::string_view k = TableKey(key, upper);
-    return slots_[Find(k, LookupHash(k))].node != 0;
+    std::string_view k = impl_->TableKey(key, upper);
+    return impl_->slots_[impl_->Find(k, LookupHash(k))].node != 0;
 }
 
 void CHashTable::Add(std::string_view key, Variant value) {
     std::string upper;
-    std::string_view k = TableKey(key, upper);
+    std::string_view k = impl_->TableKey(key, upper);
     uint32_t lookup = LookupHash(k);
-    size_t slot = Find(k, lookup);
-    if (slots_[slot].node != 0) Raise(errDuplicateKey, kSource);
-    AddAt(slot, lookup, k, std::move(value));
+    size_t slot = impl_->Find(k, lookup);
+    if (impl_->slots_[slot].node != 0) Raise(errDuplicateKey, kSource);
+    impl_->AddAt(slot, lookup, k, std::move(value));
 }
 
 const Variant& CHashTable::Item(std::string_view key) const {
     std::string upper;
-    std::string_view k = TableKey(key, upper);
-    int32_t node = slots_[Find(k, LookupHash(k))].node;
-    return node != 0 ? nodes_[static_cast<size_t>(node)].Value : kEmptyValue;
+    std::string_view k = impl_->TableKey(key, upper);
+    int32_t node = impl_->slots_[impl_->Find(k, LookupHash(k))].node;
+    return node != 0 ? impl_->nodes_[static_cast<size_t>(node)].Value : kEmptyValue;
 }
 
 void CHashTable::Item(std::string_view key, Variant value) {
     std::string upper;
-    std::string_view k = TableKey(key, upper);
+    std::string_view k = impl_->TableKey(key, upper);
     uint32_t lookup = LookupHash(k);
-    size_t slot = Find(k, lookup);
-    if (int32_t node = slots_[slot].node; node != 0) {
-        nodes_[static_cast<size_t>(node)].Value = std::move(value);
+    size_t slot = impl_->Find(k, lookup);
+    if (int32_t node = impl_->slots_[slot].node; node != 0) {
+        impl_->nodes_[static_cast<size_t>(node)].Value = std::move(value);
     } else {
-        AddAt(slot, lookup, k, std::move(value));
+        impl_->AddAt(slot, lookup, k, std::move(value));
     }
 }
 
 void CHashTable::Remove(std::string_view key) {
     std::string upper;
-    std::string_view k = TableKey(key, upper);
-    size_t slot = Find(k, LookupHash(k));
-    int32_t node = slots_[slot].node;
+    std::string_view k = impl_->TableKey(key, upper);
+    size_t slot = impl_->Find(k, LookupHash(k));
+    int32_t node = impl_->slots_[slot].node;
     if (node == 0) Raise(errInvalidCall, kSource);
 
     // Out of the index: close the gap so that every later entry of the probe run stays reachable.
-    size_t mask = slots_.size() - 1;
-    for (size_t next = (slot + 1) & mask; slots_[next].node != 0; next = (next + 1) & mask) {
-        size_t home = slots_[next].lookup & mask;
+    size_t mask = impl_->slots_.size() - 1;
+    for (size_t next = (slot + 1) & mask; impl_->slots_[next].node != 0; next = (next + 1) & mask) {
+        size_t home = impl_->slots_[next].lookup & mask;
         if (((next - home) & mask) >= ((next - slot) & mask)) {
-            slots_[slot] = slots_[next];
+            impl_->slots_[slot] = impl_->slots_[next];
             slot = next;
         }
     }
-    slots_[slot] = Slot{0, 0};
+    impl_->slots_[slot] = Impl::Slot{0, 0};
 
     // Out of its bucket and onto the front of the free list.
-    HashNode& n = nodes_[static_cast<size_t>(node)];
-    size_t bucket = n.Hash % static_cast<uint32_t>(hashSize_);
+    Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
+    size_t bucket = n.Hash % static_cast<uint32_t>(impl_->hashSize_);
     if (n.Prev != 0) {
-        nodes_[static_cast<size_t>(n.Prev)].Next = n.Next;
+        impl_->nodes_[static_cast<size_t>(n.Prev)].Next = n.Next;
     } else {
-        heads_[bucket] = n.Next;
+        impl_->heads_[bucket] = n.Next;
     }
     if (n.Next != 0) {
-        nodes_[static_cast<size_t>(n.Next)].Prev = n.Prev;
+        impl_->nodes_[static_cast<size_t>(n.Next)].Prev = n.Prev;
     } else {
-        tails_[bucket] = n.Prev;
+        impl_->tails_[bucket] = n.Prev;
     }
     // A free node holds nothing: an object it referred to is released now.
     n.Key.clear();
     n.Value = Variant();
     n.Prev = 0;
-    n.Next = freeHead_;
-    freeHead_ = node;
-    --count_;
+    n.Next = impl_->freeHead_;
+    impl_->freeHead_ = node;
+    --impl_->count_;
+}
+
+bool CHashTable::IgnoreCase() const {
+    return impl_->ignoreCase_;
+}
+int32_t CHashTable::Count() const {
+    return impl_->count_;
+}
+int32_t CHashTable::HashSize() const {
+    return impl_->hashSize_;
+}
+int32_t CHashTable::ListSize() const {
+    return impl_->listSize_;
+}
+int32_t CHashTable::ChunkSize() const {
+    return impl_->chunkSize_;
+}
+int32_t CHashTable::NodeCapacity() const {
+    return impl_->NodeCapacity();
+}
+int32_t CHashTable::FreeHead() const {
+    return impl_->freeHead_;
 }
 
 std::vector<std::string> CHashTable::Keys() const {
     std::vector<std::string> keys;
-    keys.reserve(static_cast<size_t>(count_));
-    for (int32_t head : heads_)
-        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next)
-            keys.push_back(nodes_[static_cast<size_t>(node)].Key);
+    keys.reserve(static_cast<size_t>(impl_->count_));
+    for (int32_t head : impl_->heads_)
+        for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next)
+            keys.push_back(impl_->nodes_[static_cast<size_t>(node)].Key);
     return keys;
 }
 
 std::vector<Variant> CHashTable::Values() const {
     std::vector<Variant> values;
-    values.reserve(static_cast<size_t>(count_));
-    for (int32_t head : heads_)
-        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next)
-            values.push_back(nodes_[static_cast<size_t>(node)].Value);
+    values.reserve(static_cast<size_t>(impl_->count_));
+    for (int32_t head : impl_->heads_)
+        for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next)
+            values.push_back(impl_->nodes_[static_cast<size_t>(node)].Value);
     return values;
 }
 

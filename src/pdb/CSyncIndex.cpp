@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "brisvel/CHashTable.h"
 #include "brisvel/Error.h"
 
 #include "common/RunContext.h"
@@ -103,14 +104,38 @@ void PassOverDoEvents() {
 
 }  // namespace
 
+// ---- the state behind the class ----------------------------------------------------------------
+
+struct CSyncIndex::Impl {
+    std::string databaseName_;
+    std::string deviceName_;
+    std::string indexFolder_;
+    CHashTable table_;
+    bool loaded_ = false;
+    bool exists_ = false;
+    bool changed_ = false;
+    bool heldBack_ = false;
+    FileMaker fileMaker_;
+    std::unique_ptr<PDBDatabasePC> indexDb_;
+
+    std::string DeviceFolder() const;
+    std::string IndexFileName() const;
+    // The index database, made on first need and pointed at the current name and folder.
+    PDBDatabasePC& IndexDatabase();
+    void DiscardIndexDatabase();
+    [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
+    void ReadRecords(PDBDatabasePC& db);
+    void AddLoaded(const std::string& key, int32_t id);
+};
+
 // ---- life ---------------------------------------------------------------------------------------
 
-CSyncIndex::CSyncIndex() {
-    table_.IgnoreCase(true);
+CSyncIndex::CSyncIndex() : impl_(std::make_unique<Impl>()) {
+    impl_->table_.IgnoreCase(true);
     try {
-        deviceName_ = CurrentRun().DeviceName();
+        impl_->deviceName_ = CurrentRun().DeviceName();
     } catch (...) {
-        deviceName_.clear();  // the folder is then "_"
+        impl_->deviceName_.clear();  // the folder is then "_"
     }
 }
 
@@ -124,17 +149,17 @@ CSyncIndex::~CSyncIndex() {
 
 // Without an index folder the index lives in the Brisvel home, where a file object without a
 // folder lives too.
-std::string CSyncIndex::DeviceFolder() const {
+std::string CSyncIndex::Impl::DeviceFolder() const {
     std::string folder = indexFolder_.empty() ? platform::BrisvelHome() : indexFolder_;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder + platform::CleanPathComponent(deviceName_) + '/';
 }
 
-std::string CSyncIndex::IndexFileName() const {
+std::string CSyncIndex::Impl::IndexFileName() const {
     return DeviceFolder() + platform::CleanPathComponent(databaseName_ + kNameSuffix) + ".pdb";
 }
 
-PDBDatabasePC& CSyncIndex::IndexDatabase() {
+PDBDatabasePC& CSyncIndex::Impl::IndexDatabase() {
     if (!indexDb_) {
         indexDb_ = std::make_unique<PDBDatabasePC>(fileMaker_ ? fileMaker_()
                                                               : std::make_shared<cFileIO>());
@@ -150,7 +175,7 @@ PDBDatabasePC& CSyncIndex::IndexDatabase() {
 
 // ---- load and save ------------------------------------------------------------------------------
 
-void CSyncIndex::RaiseIndexError(const std::string& what, const std::string& why) const {
+void CSyncIndex::Impl::RaiseIndexError(const std::string& what, const std::string& why) const {
     Raise(errPathAccess, "CSyncIndex",
           "the sync index " + IndexFileName() + " " + what + ": " + why);
 }
@@ -158,29 +183,30 @@ void CSyncIndex::RaiseIndexError(const std::string& what, const std::string& why
 // Only a file that is not there reads as an empty index; one that cannot be read leaves the
 // index unloaded, so that every member that loads raises again.
 void CSyncIndex::Load() {
-    table_.RemoveAll();
-    loaded_ = changed_ = exists_ = false;
-    PDBDatabasePC& db = IndexDatabase();
+    impl_->table_.RemoveAll();
+    impl_->loaded_ = impl_->changed_ = impl_->exists_ = false;
+    PDBDatabasePC& db = impl_->IndexDatabase();
     if (!db.OpenDatabase()) {
-        if (!db.LastOpenError().empty()) RaiseIndexError("cannot be read", db.LastOpenError());
-        loaded_ = true;
+        if (!db.LastOpenError().empty())
+            impl_->RaiseIndexError("cannot be read", db.LastOpenError());
+        impl_->loaded_ = true;
         return;
     }
     try {
-        ReadRecords(db);
+        impl_->ReadRecords(db);
         db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);  // nothing changed: only closes
     } catch (const std::exception& e) {
-        table_.RemoveAll();
+        impl_->table_.RemoveAll();
         // Closed, so that the next load reads the file again instead of finding it open.
         if (db.FileObject() && db.FileObject()->IsOpen()) db.FileObject()->CloseFile();
-        DiscardIndexDatabase();
-        RaiseIndexError("cannot be read", e.what());
+        impl_->DiscardIndexDatabase();
+        impl_->RaiseIndexError("cannot be read", e.what());
     }
-    loaded_ = exists_ = true;
-    changed_ = false;  // the entries were added as the file holds them
+    impl_->loaded_ = impl_->exists_ = true;
+    impl_->changed_ = false;  // the entries were added as the file holds them
 }
 
-void CSyncIndex::ReadRecords(PDBDatabasePC& db) {
+void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
     PDBByteStream stream;
     std::string keyBytes;
     const int32_t count = db.RecordCount();
@@ -216,7 +242,7 @@ void CSyncIndex::ReadRecords(PDBDatabasePC& db) {
 }
 
 // An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
-void CSyncIndex::AddLoaded(const std::string& key, int32_t id) {
+void CSyncIndex::Impl::AddLoaded(const std::string& key, int32_t id) {
     if (key.empty() || id == 0) return;
     try {
         table_.Add(key, Variant(id));
@@ -226,34 +252,37 @@ void CSyncIndex::AddLoaded(const std::string& key, int32_t id) {
 }
 
 void CSyncIndex::Save() {
-    if (heldBack_)
-        RaiseIndexError("is not written",
-                        "the save of its database failed, and the index must not describe records "
-                        "the database file does not hold");
-    if (table_.Count() == 0) {
+    if (impl_->heldBack_)
+        impl_->RaiseIndexError(
+            "is not written",
+            "the save of its database failed, and the index must not describe records "
+            "the database file does not hold");
+    if (impl_->table_.Count() == 0) {
         Reset();
         // A file that could not be deleted would go on describing the old records.
-        PDBDatabasePC& db = IndexDatabase();
+        PDBDatabasePC& db = impl_->IndexDatabase();
         if (db.OpenDatabase()) {
             db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
-            RaiseIndexError("cannot be deleted", "the file is still there");
+            impl_->RaiseIndexError("cannot be deleted", "the file is still there");
         }
-        if (!db.LastOpenError().empty()) RaiseIndexError("cannot be deleted", db.LastOpenError());
+        if (!db.LastOpenError().empty())
+            impl_->RaiseIndexError("cannot be deleted", db.LastOpenError());
         return;
     }
     try {
-        PDBDatabasePC& db = IndexDatabase();
+        PDBDatabasePC& db = impl_->IndexDatabase();
         db.FileObject()->ValidateDirectory("");
         if (db.OpenDatabase()) {
-            db.PDBDatabaseName(databaseName_ + kNameSuffix);  // even when the file says otherwise
+            db.PDBDatabaseName(impl_->databaseName_ +
+                               kNameSuffix);  // even when the file says otherwise
             db.RemoveAll(PDBDatabasePC::kLeaveSyncIndex);
         } else {
             if (!db.CreateDatabase(PDBDatabasePC::kLeaveSyncIndex)) return;
             db.DatabaseType(kType);
         }
 
-        const std::vector<std::string> keys = table_.Keys();
-        const std::vector<Variant> values = table_.Values();
+        const std::vector<std::string> keys = impl_->table_.Keys();
+        const std::vector<Variant> values = impl_->table_.Values();
         // One entry per record, as long as the file can hold that many records; beyond that the
         // entries are shared out evenly between the records the file can hold.
         const size_t maxRecords = static_cast<size_t>(pdbformat::kMaxSavedRecords);
@@ -282,18 +311,18 @@ void CSyncIndex::Save() {
             PassOverDoEvents();
         }
         db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
-        changed_ = false;
-        exists_ = true;
-        loaded_ = true;
+        impl_->changed_ = false;
+        impl_->exists_ = true;
+        impl_->loaded_ = true;
     } catch (const std::exception& e) {
         // Changed stays set: the table is kept, and the next close tries again with a new index
         // database. The half-done one is dropped without writing anything.
-        DiscardIndexDatabase();
-        RaiseIndexError("cannot be written", e.what());
+        impl_->DiscardIndexDatabase();
+        impl_->RaiseIndexError("cannot be written", e.what());
     }
 }
 
-void CSyncIndex::DiscardIndexDatabase() {
+void CSyncIndex::Impl::DiscardIndexDatabase() {
     if (!indexDb_) return;
     // Without a file object the database has nowhere to write when it is destroyed.
     indexDb_->FileObject(nullptr);
@@ -302,13 +331,13 @@ void CSyncIndex::DiscardIndexDatabase() {
 
 void CSyncIndex::Reset() {
     try {
-        IndexDatabase().RemoveDatabase(PDBDatabasePC::kLeaveSyncIndex);
+        impl_->IndexDatabase().RemoveDatabase(PDBDatabasePC::kLeaveSyncIndex);
     } catch (const std::exception&) {
     }
-    loaded_ = true;
-    changed_ = true;
-    table_.RemoveAll();
-    exists_ = false;
+    impl_->loaded_ = true;
+    impl_->changed_ = true;
+    impl_->table_.RemoveAll();
+    impl_->exists_ = false;
 }
 
 // ---- members ------------------------------------------------------------------------------------
@@ -317,7 +346,7 @@ int32_t CSyncIndex::UniqueId(const std::string& PrimaryKey) {
     EnsureLoaded();
     if (PrimaryKey.empty()) return 0;
     try {
-        const Variant& value = table_.Item(PrimaryKey);
+        const Variant& value = impl_->table_.Item(PrimaryKey);
         return value.IsEmpty() ? 0 : value.ToLong();
     } catch (const std::exception&) {
         return 0;
@@ -331,9 +360,9 @@ void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
         return;
     }
     try {
-        if (!PrimaryKey.empty() && table_.Exists(PrimaryKey)) {
-            table_.Item(PrimaryKey, Variant(value));
-            changed_ = true;
+        if (!PrimaryKey.empty() && impl_->table_.Exists(PrimaryKey)) {
+            impl_->table_.Item(PrimaryKey, Variant(value));
+            impl_->changed_ = true;
         } else {
             Add(PrimaryKey, value);
         }
@@ -344,9 +373,9 @@ void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
 void CSyncIndex::Remove(const std::string& PrimaryKey) {
     EnsureLoaded();
     try {
-        if (PrimaryKey.empty() || !table_.Exists(PrimaryKey)) return;
-        table_.Remove(PrimaryKey);
-        changed_ = true;
+        if (PrimaryKey.empty() || !impl_->table_.Exists(PrimaryKey)) return;
+        impl_->table_.Remove(PrimaryKey);
+        impl_->changed_ = true;
     } catch (const std::exception&) {
     }
 }
@@ -355,34 +384,69 @@ void CSyncIndex::Add(const std::string& PrimaryKey, int32_t UniqueId) {
     EnsureLoaded();
     if (UniqueId == 0 || PrimaryKey.empty()) return;
     try {
-        if (table_.Exists(PrimaryKey)) return;
-        table_.Add(PrimaryKey, Variant(UniqueId));
-        changed_ = true;
+        if (impl_->table_.Exists(PrimaryKey)) return;
+        impl_->table_.Add(PrimaryKey, Variant(UniqueId));
+        impl_->changed_ = true;
     } catch (const std::exception&) {
     }
 }
 
 void CSyncIndex::Clear() {
-    if (!loaded_) {
+    if (!impl_->loaded_) {
         Reset();
         return;
     }
-    table_.RemoveAll();
-    changed_ = true;
+    impl_->table_.RemoveAll();
+    impl_->changed_ = true;
 }
 
 std::vector<std::string> CSyncIndex::Keys() {
     EnsureLoaded();
-    return table_.Keys();
+    return impl_->table_.Keys();
 }
 
 void CSyncIndex::CloseIndex() {
-    if (changed_) Save();
+    if (impl_->changed_) Save();
+}
+
+void CSyncIndex::EnsureLoaded() {
+    if (!impl_->loaded_) Load();
+}
+
+bool CSyncIndex::Changed() const {
+    return impl_->changed_;
+}
+const std::string& CSyncIndex::DatabaseName() const {
+    return impl_->databaseName_;
+}
+void CSyncIndex::DatabaseName(const std::string& value) {
+    impl_->databaseName_ = value;
+}
+const std::string& CSyncIndex::IndexFolder() const {
+    return impl_->indexFolder_;
+}
+void CSyncIndex::IndexFolder(const std::string& value) {
+    impl_->indexFolder_ = value;
+}
+const std::string& CSyncIndex::DeviceName() const {
+    return impl_->deviceName_;
+}
+std::string CSyncIndex::IndexFileName() const {
+    return impl_->IndexFileName();
+}
+void CSyncIndex::HoldBack(bool held) {
+    impl_->heldBack_ = held;
+}
+bool CSyncIndex::HeldBack() const {
+    return impl_->heldBack_;
+}
+void CSyncIndex::IndexFileMaker(FileMaker maker) {
+    impl_->fileMaker_ = std::move(maker);
 }
 
 bool CSyncIndex::SyncIndexExists() {
     EnsureLoaded();
-    return exists_;
+    return impl_->exists_;
 }
 
 }  // namespace brisvel

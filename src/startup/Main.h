@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "common/ProgramExport.h"
 
 namespace brisvel {
 class frmStatus;
@@ -33,16 +34,16 @@ struct MainOptions {
 // The command-line text of the arguments (the program's own path not included): the arguments
 // joined by one blank; an argument holding a blank or a double quote (or empty) is enclosed in
 // double quotes, with each quote inside written twice, so that the parser gets it back whole.
-std::string ArgumentText(const std::vector<std::string>& arguments);
+BRISVEL_PROGRAM_EXPORT std::string ArgumentText(const std::vector<std::string>& arguments);
 
 // True when the arguments ask the process to serve a component rather than run standalone.
-bool StartedAsServer(const std::vector<std::string>& arguments);
+BRISVEL_PROGRAM_EXPORT bool StartedAsServer(const std::vector<std::string>& arguments);
 
 // What a user who asks the program about itself is told, for standard output: the usage text
 // for "--help" (also "-h", "-?", "/?"), "brisvel (Brisvel) <version>" for "--version"; empty when
 // no argument asks. Help wins over version; other arguments beside them are not looked at.
-std::string AnswerToQuestion(const std::vector<std::string>& arguments, const std::string& version);
+BRISVEL_PROGRAM_EXPORT std::string AnswerToQuestion(const std::vector<std::string>& arguments, const std::string& version);
 
-MainResult Main(const std::string& commandLine, const MainOptions& options = {});
+BRISVEL_PROGRAM_EXPORT MainResult Main(const std::string& commandLine, const MainOptions& options = {});
 
 }  // namespace brisvel::modMain

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "startup/cCommandLine.h"
+#include "common/ProgramExport.h"
 
 namespace brisvel {
 class frmStatus;
@@ -19,7 +20,7 @@ cCommandLine& gCommandLine();
 
 // The status window of the sync run in progress; set by whoever starts a run and set to nothing
 // by it afterwards. Empty outside a run.
-std::shared_ptr<frmStatus>& gStatusForm();
+BRISVEL_PROGRAM_EXPORT std::shared_ptr<frmStatus>& gStatusForm();
 
 // The conduit list of the process: made (loading Brisvel.ini) by Main and by the HotSync entry,
 // set to nothing when a run ends.

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "platform/ui/Form.h"
+#include "common/ProgramExport.h"
 
 namespace brisvel {
 
-class frmLog : public ui::Form {
+class BRISVEL_PROGRAM_EXPORT frmLog : public ui::Form {
   public:
     frmLog();
     ~frmLog() override;

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "platform/ui/Form.h"
+#include "common/ProgramExport.h"
 
 namespace brisvel {
 
-class frmMsg : public ui::Form {
+class BRISVEL_PROGRAM_EXPORT frmMsg : public ui::Form {
   public:
     frmMsg();
     ~frmMsg() override;

@@ -14,6 +14,7 @@
 #include "brisvel/oSyncInfo.h"
 #include "common/RunContext.h"
 #include "platform/ui/Form.h"
+#include "common/ProgramExport.h"
 
 namespace brisvel {
 
@@ -22,7 +23,7 @@ class CConduitInfoHost;
 class CDeviceHost;
 class cConduitList;
 
-class frmStatus : public ui::Form {
+class BRISVEL_PROGRAM_EXPORT frmStatus : public ui::Form {
   public:
     // The design size of the client area in twips, with the file-progress frame in view.
     static constexpr int32_t kDesignWidth = 5700;

@@ -31,4 +31,18 @@ if [[ "$log" != *"Added 1, updated 0, deleted 0"* || ! -s "$BRISVEL_HOME/Memos/M
     echo "$log" >&2
     exit 1
 fi
+cat >"$work/Reach.cpp" <<'EOF'
+#include "files/cFileIO.h"
+void Reach() { brisvel::cFileIO file; }
+EOF
+if c++ $(pkg-config --cflags brisvel) -I"$source/src" -fPIC -shared -Wl,--no-undefined \
+       "$work/Reach.cpp" -o "$work/Reach.so" $(pkg-config --libs brisvel) 2>"$work/reach.err"; then
+    echo "a module linked a class libbrisvel keeps to itself (brisvel::cFileIO)" >&2
+    exit 1
+fi
+if ! grep -q "undefined reference to .brisvel::cFileIO" "$work/reach.err"; then
+    echo "the module reaching brisvel::cFileIO failed for another reason:" >&2
+    cat "$work/reach.err" >&2
+    exit 1
+fi
 echo "out-of-tree sample built against $work/prefix and synced its note"
