@@ -33,8 +33,9 @@ namespace AtomicFile {
 // followed: the file it points to is replaced and the link stays. A file that exists but may
 // not be written (read-only) is not replaced: that raises too.
 BRISVEL_EXPORT void Write(const std::string& path, std::span<const uint8_t> bytes,
-           const AtomicWriteOptions& options = {});
-BRISVEL_EXPORT void Write(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
+                          const AtomicWriteOptions& options = {});
+BRISVEL_EXPORT void Write(const std::string& path, std::string_view bytes,
+                          const AtomicWriteOptions& options = {});
 
 // The file a write to `path` replaces: the path itself, or the end of its chain of links.
 BRISVEL_EXPORT std::string ResolveTarget(const std::string& path);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 #include "brisvel/Enums.h"
+#include "brisvel/Export.h"
 #include "brisvel/SettingsFile.h"
 
 namespace brisvel {

@@ -10,7 +10,7 @@
 namespace brisvel {
 
 class BRISVEL_EXPORT Currency {
-public:
+  public:
     static constexpr int64_t kScale = 10000;
 
     constexpr Currency() = default;
@@ -32,7 +32,7 @@ public:
 
     auto operator<=>(const Currency&) const = default;
 
-private:
+  private:
     int64_t raw_ = 0;
 };
 

@@ -49,10 +49,10 @@ BRISVEL_EXPORT std::string StandardDescription(int32_t number);
 BRISVEL_EXPORT int32_t ErrorNumberOfErrno(int err);
 // Throws the error of a failed system call: "<what> <path>: <the system's text>".
 [[noreturn]] BRISVEL_EXPORT void RaiseErrno(const std::string& source, const std::string& what,
-                             const std::string& path, int err);
+                                            const std::string& path, int err);
 
 // Throws Error; an empty description takes the standard text of the number.
 [[noreturn]] BRISVEL_EXPORT void Raise(int32_t number, const std::string& source = {},
-                        const std::string& description = {});
+                                       const std::string& description = {});
 
 }  // namespace brisvel

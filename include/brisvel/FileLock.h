@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "brisvel/Export.h"
 #include "brisvel/Error.h"
+#include "brisvel/Export.h"
 
 namespace brisvel {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "brisvel/Export.h"
 #include "brisvel/Date.h"
+#include "brisvel/Export.h"
 
 namespace brisvel {
 
 class BRISVEL_EXPORT IPCFile {
-public:
+  public:
     virtual ~IPCFile() = default;
 
     virtual void Reset() = 0;
@@ -34,7 +34,8 @@ public:
     virtual void ValidateFile(const std::string& sValidateFileName) = 0;
     virtual bool IsOpen() const = 0;
     virtual void SetTempFileInfo(const std::string& TempPrefix = "") = 0;
-    virtual bool OpenTempFile(const std::string& sReadWrite = "", const std::string& OverridePath = "",
+    virtual bool OpenTempFile(const std::string& sReadWrite = "",
+                              const std::string& OverridePath = "",
                               const std::string& TempPrefix = "") = 0;
     // Modes: "", "RW", "WR" read-write (created when missing); "W" write-only; anything else
     // read-only. A writable file is cut at the cursor when it closes.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "brisvel/Export.h"
 #include "brisvel/Enums.h"
+#include "brisvel/Export.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {

@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "brisvel/Export.h"
 #include "brisvel/AppforgeSignature.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Date.h"
+#include "brisvel/Export.h"
 #include "brisvel/PDBAppforgeDefinition.h"
 #include "brisvel/PDBAppforgeFieldTypes.h"
 #include "brisvel/PDBByteStream.h"

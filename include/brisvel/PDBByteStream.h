@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "brisvel/Export.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Enums.h"
+#include "brisvel/Export.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {

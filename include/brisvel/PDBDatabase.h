@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "brisvel/Export.h"
 #include "brisvel/Date.h"
 #include "brisvel/Enums.h"
+#include "brisvel/Export.h"
 #include "brisvel/PDBByteStream.h"
 #include "brisvel/Variant.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "brisvel/Export.h"
 #include "brisvel/Date.h"
+#include "brisvel/Export.h"
 
 namespace brisvel {
 
 class BRISVEL_EXPORT PDBUtils {
-public:
+  public:
     static int32_t UnsignedToLong(const double& Value);
     static double LongToUnsigned(const int32_t& Value);
     static int16_t UnsignedToInteger(const int32_t& Value);

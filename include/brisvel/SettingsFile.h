@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "brisvel/Export.h"
 #include "brisvel/Date.h"
+#include "brisvel/Export.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {

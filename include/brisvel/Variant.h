@@ -8,16 +8,16 @@
 #include <variant>
 #include <vector>
 
-#include "brisvel/Export.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Date.h"
+#include "brisvel/Export.h"
 
 namespace brisvel {
 
 // Base of every object a Variant can refer to and that CreateObject makes; asking an object for an
 // interface is a dynamic_pointer_cast from it.
 class BRISVEL_EXPORT Object {
-public:
+  public:
     virtual ~Object() = default;
 };
 using ObjectPtr = std::shared_ptr<Object>;
@@ -47,7 +47,7 @@ enum VariantType {
 [[noreturn]] BRISVEL_EXPORT void RaiseVariantMismatch();
 
 class BRISVEL_EXPORT Variant {
-public:
+  public:
     using Storage = std::variant<std::monostate, NullValue, bool, uint8_t, int16_t, int32_t, float,
                                  double, Currency, Date, std::string, std::vector<uint8_t>,
                                  std::vector<std::string>, ObjectPtr>;
@@ -67,7 +67,8 @@ public:
     Variant(std::vector<uint8_t> v) : value_(std::move(v)) {}
     Variant(std::vector<std::string> v) : value_(std::move(v)) {}
     template <class T>
-    Variant(std::shared_ptr<T> object) : value_(std::static_pointer_cast<Object>(std::move(object))) {}
+    Variant(std::shared_ptr<T> object)
+        : value_(std::static_pointer_cast<Object>(std::move(object))) {}
 
     // vbString | vbArray and vbByte | vbArray for the arrays.
     VariantType Type() const;
@@ -95,7 +96,7 @@ public:
     // from numbers, Booleans (-1/0), dates and numeric texts; failures raise 13 or 6.
     std::string ToText() const;
     double ToDouble() const;
-    int32_t ToLong() const;    // rounded, halves to even; error 6 out of range
+    int32_t ToLong() const;  // rounded, halves to even; error 6 out of range
     int16_t ToInteger() const;
     bool ToBool() const;
     Date ToDate() const;
@@ -103,7 +104,7 @@ public:
     const Storage& Value() const { return value_; }
     bool operator==(const Variant& other) const { return value_ == other.value_; }
 
-private:
+  private:
     Storage value_;
 };
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/UiServices.h"
 #include "common/ProgramExport.h"
+#include "platform/ui/UiServices.h"
 
 namespace brisvel::ui {
 

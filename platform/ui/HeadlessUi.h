@@ -6,16 +6,16 @@
 #include <chrono>
 #include <iosfwd>
 
+#include "common/ProgramExport.h"
 #include "platform/ui/TimerQueue.h"
 #include "platform/ui/UiServices.h"
-#include "common/ProgramExport.h"
 
 namespace brisvel::ui {
 
 // How a message box is written to a terminal: "<Title>: <Prompt>" (the prompt's CR LF line breaks
 // as plain line breaks), then the button that answered it in brackets.
-BRISVEL_PROGRAM_EXPORT void WriteMessageBox(std::ostream& out, const std::string& Prompt, const std::string& Title,
-                     MsgBoxResult answer);
+BRISVEL_PROGRAM_EXPORT void WriteMessageBox(std::ostream& out, const std::string& Prompt,
+                                            const std::string& Title, MsgBoxResult answer);
 // The image of a BMP file; nullptr when the file is missing or not an uncompressed BMP.
 std::shared_ptr<const Picture> LoadBMPFile(const std::string& path);
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiServices.h"
 #include "common/ProgramExport.h"
+#include "platform/ui/UiServices.h"
 
 namespace brisvel::ui {
 
@@ -36,7 +36,7 @@ class PixelSurface : public DrawingSurface {
 // Visits, in drawing order, the points of a straight line from (x1, y1) towards (x2, y2),
 // without the end point (the way the system draws lines).
 BRISVEL_PROGRAM_EXPORT void WalkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-              const std::function<void(int32_t, int32_t)>& visit);
+                                     const std::function<void(int32_t, int32_t)>& visit);
 
 // A picture as the bytes of a 24-bit bottom-up Windows bitmap file.
 std::vector<uint8_t> EncodeBMP(const Picture& picture);

@@ -42,8 +42,10 @@ BRISVEL_PROGRAM_EXPORT bool StartedAsServer(const std::vector<std::string>& argu
 // What a user who asks the program about itself is told, for standard output: the usage text
 // for "--help" (also "-h", "-?", "/?"), "brisvel (Brisvel) <version>" for "--version"; empty when
 // no argument asks. Help wins over version; other arguments beside them are not looked at.
-BRISVEL_PROGRAM_EXPORT std::string AnswerToQuestion(const std::vector<std::string>& arguments, const std::string& version);
+BRISVEL_PROGRAM_EXPORT std::string AnswerToQuestion(const std::vector<std::string>& arguments,
+                                                    const std::string& version);
 
-BRISVEL_PROGRAM_EXPORT MainResult Main(const std::string& commandLine, const MainOptions& options = {});
+BRISVEL_PROGRAM_EXPORT MainResult Main(const std::string& commandLine,
+                                       const MainOptions& options = {});
 
 }  // namespace brisvel::modMain

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "startup/cCommandLine.h"
 #include "common/ProgramExport.h"
+#include "startup/cCommandLine.h"
 
 namespace brisvel {
 class frmStatus;

@@ -1,8 +1,8 @@
 // frmLog: the log window, a list of the run's log lines shown while the conduit asks for it.
 #pragma once
 
-#include "platform/ui/Form.h"
 #include "common/ProgramExport.h"
+#include "platform/ui/Form.h"
 
 namespace brisvel {
 

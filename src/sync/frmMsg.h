@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ui/Form.h"
 #include "common/ProgramExport.h"
+#include "platform/ui/Form.h"
 
 namespace brisvel {
 

@@ -12,9 +12,9 @@
 #include "brisvel/Enums.h"
 #include "brisvel/FileLock.h"
 #include "brisvel/oSyncInfo.h"
+#include "common/ProgramExport.h"
 #include "common/RunContext.h"
 #include "platform/ui/Form.h"
-#include "common/ProgramExport.h"
 
 namespace brisvel {
 
