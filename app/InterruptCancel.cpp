@@ -6,8 +6,8 @@
 
 #include <QTimer>
 
-#include "startup/modMain.h"
 #include "sync/IgnoreErrors.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 
 namespace brisvel::app {
@@ -44,7 +44,7 @@ void InterruptCancel::Poll() {
     if (!gInterrupted) return;
     gInterrupted = 0;
     IgnoreErrors([] {
-        if (auto& form = modMain::gStatusForm()) form->cmdCancel_Click();
+        if (auto& form = gStatusForm()) form->cmdCancel_Click();
     });
 }
 

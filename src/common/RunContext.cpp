@@ -1,32 +1,17 @@
-// The sync run in progress as engine code sees it, and the answers when none is.
+// The sync run in progress as engine code sees it; the platform layer gives the answers when
+// none is (NoRunContext).
 #include "common/RunContext.h"
-
-#include "platform/ui/UiServices.h"
-#include "startup/modUserName.h"
 
 namespace brisvel {
 
 namespace {
-
-class NoRun final : public RunContext {
-  public:
-    std::string DeviceName() const override { return modUserName::CurrentUserName(); }
-    eDeviceType DeviceType() const override { return dtPC; }
-    std::shared_ptr<PDBFileSystem> FileSystem() const override { return nullptr; }
-    bool CancelSync() const override { return false; }
-    void ShowFileProgress(const std::string&, int32_t, bool) override {}
-    void UpdateFileProgress(int32_t) override {}
-    void HideFileProgress() override {}
-    void DoEvents() override { ui::Ui().DoEvents(); }
-};
 
 RunContext* current = nullptr;
 
 }  // namespace
 
 RunContext& CurrentRun() {
-    static NoRun noRun;
-    return current != nullptr ? *current : noRun;
+    return current != nullptr ? *current : NoRunContext();
 }
 
 bool RunInProgress() {

@@ -33,6 +33,9 @@ class RunContext {
 // the process (CurrentUserName), of type dtPC, with no file system, never cancelled, showing no
 // progress, and processing window events through the UI services.
 RunContext& CurrentRun();
+// The context that answers when no run is in progress. It is not defined here: the platform layer
+// (platform/ui) provides it, so that this layer needs neither the user's name nor the UI services.
+RunContext& NoRunContext();
 bool RunInProgress();
 // Installs the context of a run; nullptr ends it. Clearing a context that is not the installed
 // one changes nothing, so a run that ends late cannot remove its successor.

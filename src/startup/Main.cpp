@@ -10,6 +10,7 @@
 #include "platform/ui/UiServices.h"
 #include "registry/cConduitList.h"
 #include "startup/modMain.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 
 namespace brisvel::modMain {
@@ -64,6 +65,7 @@ MainResult SyncRun(const std::string& appId, const MainOptions& options) {
     }
     auto& form = gStatusForm();
     form = std::make_shared<frmStatus>();
+    form->SaveFolder(gCommandLine().SwitchValue("save"));
     form->Load();
     if (options.StatusWindowLoaded) options.StatusWindowLoaded(form);
     if (form->BeginSync(appId, type, errorText)) {

@@ -3,8 +3,8 @@
 #include "sync/frmStatus.h"
 
 #include "brisvel/CDevice.h"
+#include "platform/paths/modUserName.h"
 #include "platform/ui/UiServices.h"
-#include "startup/modUserName.h"
 #include "sync/IgnoreErrors.h"
 #include "sync/oSyncInfoHost.h"
 

@@ -62,6 +62,10 @@ class BRISVEL_PROGRAM_EXPORT frmStatus : public ui::Form {
     void SyncStop();
     // How long a run waits for another run of the same conduit and device to end.
     static constexpr int32_t kRunWaitSeconds = 30;
+    // The folder for the PDB files of a run on the PC in place of the conduit's own (the
+    // program's -Save switch); empty for the conduit's own. Set before BeginSync.
+    void SaveFolder(const std::string& folder) { saveFolder_ = folder; }
+    const std::string& SaveFolder() const { return saveFolder_; }
 
     // Shows the window, not modal, the first time; later calls do nothing.
     void ShowForm();
@@ -133,6 +137,7 @@ class BRISVEL_PROGRAM_EXPORT frmStatus : public ui::Form {
     std::string creatorId_;
     std::string dressingFailure_;  // why the conduit did not answer, for the log
     std::unique_ptr<FileLock> runLock_;
+    std::string saveFolder_;
 };
 
 }  // namespace brisvel

@@ -10,10 +10,10 @@
 #include "pdb/PDBFileSystemPC.h"
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
-#include "startup/modMain.h"
 #include "sync/CLog.h"
 #include "sync/IgnoreErrors.h"
 #include "sync/InsideConduit.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"
 
@@ -47,12 +47,12 @@ bool frmStatus::SyncFinish(std::string& sErrMsg) {
     std::string saveError;
     if (!CloseDatabases(saveError)) {
         sErrMsg = saveError;
-        IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + saveError, true); });
+        IgnoreErrors([&] { gLog().UpdateLog("Sync Failed: " + saveError, true); });
         SyncStop();
         IgnoreErrors([&] { Unload(); });
         return false;
     }
-    IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Finished", true); });
+    IgnoreErrors([&] { gLog().UpdateLog("Sync Finished", true); });
     IgnoreErrors([&] {
         if (device_) device_->SyncDateTime(Date::Now());
     });
@@ -77,8 +77,8 @@ void frmStatus::SyncStop() {
         SyncInfo.reset();
         conduitInfo_.reset();
         device_.reset();
-        modMain::ReleaseLog();
-        modMain::gConduitList().reset();
+        ReleaseLog();
+        gConduitList().reset();
     });
     runLock_.reset();  // after the file system: its saves belong to the run
 }

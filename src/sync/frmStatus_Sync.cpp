@@ -13,10 +13,10 @@
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
-#include "startup/modMain.h"
 #include "sync/CLog.h"
 #include "sync/IgnoreErrors.h"
 #include "sync/InsideConduit.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"
 
@@ -106,7 +106,6 @@ std::string frmStatus::UsageText() {
 }
 
 bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::string& sErrMsg) {
-    using modMain::gConduitList;
     InsideConduit inside;
     // A run needs a loaded window with a fresh SyncInfo (a window used before has let go of its).
     Load();
@@ -145,14 +144,14 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     // From here the run holds its lock, so its log replaces no other run's: every failure is
     // logged as well as returned.
     IgnoreErrors([&] {
-        CLog& log = modMain::gLog();
+        CLog& log = gLog();
         log.DeviceName(device_->DeviceName());
         log.AppId(appId);
         log.ShowLog(list.ShowLogMsg(index));
         log.UpdateLog(beginLine, true);
     });
     if (!StartConduit(list.Icon(index), className, pcFolder, sErrMsg)) {
-        IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
+        IgnoreErrors([&] { gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
         return false;
     }
     device_->AppId(appId);
@@ -167,7 +166,7 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
         conduit_->BeginSynchronize(SyncInfo);
     } catch (...) {
         sErrMsg = ConduitErrorText(className);
-        IgnoreErrors([&] { modMain::gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
+        IgnoreErrors([&] { gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
         return false;
     }
     return true;

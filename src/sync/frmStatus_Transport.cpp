@@ -9,13 +9,13 @@
 #include "common/Text.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/modUserName.h"
 #include "registry/CDeviceHost.h"
 #include "registry/SettingsStore.h"
 #include "registry/cConduitList.h"
-#include "startup/modMain.h"
-#include "startup/modUserName.h"
 #include "sync/CLog.h"
 #include "sync/IgnoreErrors.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"
 
@@ -55,8 +55,7 @@ std::chrono::milliseconds RunWait() {
     int64_t seconds = frmStatus::kRunWaitSeconds;
     IgnoreErrors([&] {
         int64_t value = 0;
-        const std::string text =
-            modMain::gConduitList()->GetSettings("RunWait", std::to_string(seconds));
+        const std::string text = gConduitList()->GetSettings("RunWait", std::to_string(seconds));
         if (ParseInteger(Trim(text), value) && value >= 0 && value <= 3600) seconds = value;
     });
     return std::chrono::milliseconds(seconds * 1000);
@@ -71,14 +70,14 @@ bool frmStatus::CheckPcFolder(const cConduitList& list, const std::string& appId
 
 bool frmStatus::StartConduit(const std::string& icon, const std::string& className,
                              const std::string& pcFolder, std::string& sErrMsg) {
-    std::string saveFolder = modMain::gCommandLine().SwitchValue("save");
+    const std::string saveFolder = saveFolder_;
     if (!saveFolder.empty() && !FolderExists(saveFolder, "(the -Save switch)", sErrMsg))
         return false;
     if (!CreateConduit(className, sErrMsg)) return false;
     dressingFailure_.clear();
     DressWindow(icon, className);
     IgnoreErrors([&] {
-        if (!dressingFailure_.empty()) modMain::gLog().UpdateLog(dressingFailure_, true);
+        if (!dressingFailure_.empty()) gLog().UpdateLog(dressingFailure_, true);
     });
     HideFileProgress();
     PrepareFileSystem(saveFolder.empty() ? pcFolder : saveFolder, pcFolder);

@@ -3,16 +3,16 @@
 #include "brisvel/oSyncInfo.h"
 
 #include "platform/ui/UiServices.h"
-#include "startup/modMain.h"
 #include "sync/CLog.h"
 #include "sync/IgnoreErrors.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"
 
 namespace brisvel {
 
 void oSyncInfo::UpdateStatusMain(const std::string& Value) {
-    if (auto form = modMain::gStatusForm()) {
+    if (auto form = gStatusForm()) {
         IgnoreErrors([&] { form->ShowForm(); });
         IgnoreErrors([&] {
             form->Label1.Caption(Value);
@@ -27,7 +27,7 @@ void oSyncInfo::UpdateStatusMain(const std::string& Value) {
 }
 
 void oSyncInfo::UpdateStatusDetail(const std::string& Value) {
-    if (auto form = modMain::gStatusForm()) {
+    if (auto form = gStatusForm()) {
         IgnoreErrors([&] {
             form->Label2.Caption(Value);
             form->Label2.Refresh();
@@ -37,7 +37,7 @@ void oSyncInfo::UpdateStatusDetail(const std::string& Value) {
 }
 
 void oSyncInfo::UpdateStatusMaxBar(int32_t Value) {
-    auto form = modMain::gStatusForm();
+    auto form = gStatusForm();
     if (!form) return;
     ui::ProgressBar& bar = form->ProgressBar1;
     if (Value != 0) {
@@ -52,7 +52,7 @@ void oSyncInfo::UpdateStatusMaxBar(int32_t Value) {
 }
 
 void oSyncInfo::UpdateStatusIncrementBar(int32_t Value) {
-    auto form = modMain::gStatusForm();
+    auto form = gStatusForm();
     if (!form) return;
     ui::ProgressBar& bar = form->ProgressBar1;
     int64_t position = int64_t{bar.Value()} + Value;
@@ -63,7 +63,7 @@ void oSyncInfo::UpdateStatusIncrementBar(int32_t Value) {
 }
 
 void oSyncInfo::UpdateStatusBarValue(int32_t Value) {
-    auto form = modMain::gStatusForm();
+    auto form = gStatusForm();
     if (!form) return;
     ui::ProgressBar& bar = form->ProgressBar1;
     if (Value < bar.Max()) {
@@ -73,7 +73,7 @@ void oSyncInfo::UpdateStatusBarValue(int32_t Value) {
 }
 
 void oSyncInfo::UpdateLog(const std::string& Value) {
-    IgnoreErrors([&] { modMain::gLog().UpdateLog(Value, false); });
+    IgnoreErrors([&] { gLog().UpdateLog(Value, false); });
 }
 
 // ---- host side ----
@@ -96,7 +96,7 @@ void oSyncInfoHost::Device(oSyncInfo& info, std::shared_ptr<CDevice> value) {
 
 void oSyncInfoHost::CancelSync(oSyncInfo& info, bool value) {
     info.cancel_ = value;
-    if (auto form = modMain::gStatusForm()) IgnoreErrors([&] { form->cmdCancel.Enabled(!value); });
+    if (auto form = gStatusForm()) IgnoreErrors([&] { form->cmdCancel.Enabled(!value); });
 }
 
 }  // namespace brisvel

@@ -10,8 +10,8 @@
 #include "QtTestApp.h"
 #include "gui/FormView.h"
 #include "registry/cConduitList.h"
-#include "startup/modMain.h"
 #include "support/TempDir.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 
 namespace brisvel::test {
@@ -30,9 +30,9 @@ TEST_F(MemoRunScreenshotTest, StatusWindowDuringARun) {
     TempDir::WriteFile(dir_ / "Brisvel.ini", "[Memos]\r\nClassID=Brisvel.MemoConduit\r\n");
     for (const char* name : {"Calls", "Ideas", "Shopping"})
         TempDir::WriteFile(dir_ / "Memos/notes/" + name + ".txt", std::string("about ") + name);
-    modMain::gConduitList() = std::make_shared<cConduitList>();
+    gConduitList() = std::make_shared<cConduitList>();
     auto form = std::make_shared<frmStatus>();
-    modMain::gStatusForm() = form;
+    gStatusForm() = form;
     form->Load();
 
     // The picture is taken while the conduit works on its second note: at the event processing
@@ -62,7 +62,7 @@ TEST_F(MemoRunScreenshotTest, StatusWindowDuringARun) {
     form->Unobserve(id);
     EXPECT_EQ(form->Caption(), "Memo Pad notes");
     form->SyncFinish();
-    modMain::gStatusForm().reset();
+    gStatusForm().reset();
     Pump();
 
     ASSERT_FALSE(shot.isNull());

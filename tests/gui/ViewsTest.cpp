@@ -9,8 +9,8 @@
 
 #include "QtTestApp.h"
 #include "gui/FormView.h"
-#include "startup/modMain.h"
 #include "sync/CLog.h"
+#include "sync/RunState.h"
 #include "sync/frmLog.h"
 #include "sync/frmMsg.h"
 #include "sync/frmStatus.h"
@@ -29,11 +29,11 @@ class StatusViewTest : public QtTest {
   protected:
     StatusViewTest() {
         form_ = std::make_shared<frmStatus>();
-        modMain::gStatusForm() = form_;
+        gStatusForm() = form_;
         form_->Load();
     }
     ~StatusViewTest() override {
-        modMain::gStatusForm().reset();
+        gStatusForm().reset();
         form_.reset();
         Pump();
     }

@@ -13,7 +13,7 @@
 
 #include "brisvel/PDBByteStream.h"
 #include "pdb/PDBFileSystemPC.h"
-#include "startup/modUserName.h"
+#include "platform/paths/modUserName.h"
 #include "support/TempDir.h"
 
 namespace brisvel {

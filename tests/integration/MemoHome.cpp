@@ -16,7 +16,7 @@
 #include "brisvel/PDBByteStream.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/Paths.h"
-#include "startup/modUserName.h"
+#include "platform/paths/modUserName.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/paths/Paths.h"
-#include "startup/modUserName.h"
+#include "platform/paths/modUserName.h"
 #include "support/TempDir.h"
 
 namespace brisvel::platform {
@@ -34,8 +34,9 @@ TEST(Paths, CleanPathComponentNeverLeavesItsFolder) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"Palm User", "Palm User"}, {"../../x", ".._.._x"}, {"..", "_"}, {".", "_"},
-                 {"", "_"}, {"a\\b/c", "a_b_c"}, {"tab\there", "tab_here"}};
+    } cases[] = {
+        {"Palm User", "Palm User"}, {"../../x", ".._.._x"},   {"..", "_"}, {".", "_"}, {"", "_"},
+        {"a\\b/c", "a_b_c"},        {"tab\there", "tab_here"}};
     for (const Case& c : cases) EXPECT_EQ(CleanPathComponent(c.in), c.out) << c.in;
 }
 

@@ -9,8 +9,8 @@
 #include "brisvel/Date.h"
 #include "common/Text.h"
 #include "platform/ui/ScriptedUi.h"
-#include "startup/modMain.h"
 #include "support/TempDir.h"
+#include "sync/RunState.h"
 #include "sync/frmLog.h"
 
 namespace brisvel::test {
@@ -153,15 +153,15 @@ TEST_F(CLogTest, ClearDeletesTheFileAndANewAppIdStartsAnother) {
 }
 
 TEST_F(CLogTest, ProcessLogIsCreatedOnFirstUseAndReleasedWithItsWindow) {
-    modMain::ReleaseLog();
-    EXPECT_FALSE(modMain::HasLog());
-    modMain::gLog().ShowLog(true);
-    EXPECT_TRUE(modMain::HasLog());
+    ReleaseLog();
+    EXPECT_FALSE(HasLog());
+    gLog().ShowLog(true);
+    EXPECT_TRUE(HasLog());
     EXPECT_EQ(ui_.CountOf("show frmLog"), 1);
-    modMain::ReleaseLog();
+    ReleaseLog();
     EXPECT_EQ(ui_.CountOf("unload frmLog"), 1);
-    EXPECT_FALSE(modMain::gLog().ShowLog());  // a new one
-    modMain::ReleaseLog();
+    EXPECT_FALSE(gLog().ShowLog());  // a new one
+    ReleaseLog();
 }
 
 }  // namespace

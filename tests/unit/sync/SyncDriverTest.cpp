@@ -15,11 +15,11 @@
 #include "brisvel/PDBFileSystem.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/com/CreateObject.h"
+#include "platform/paths/modUserName.h"
 #include "platform/registry/RegistryStore.h"
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
-#include "startup/modUserName.h"
 #include "support/TempDir.h"
 #include "sync/CLog.h"
 
@@ -71,18 +71,16 @@ class SyncDriverTest : public test::SyncWindowTest {
             "[MyApp]\r\nClassID=Test.Script\r\n[NoClass]\r\n[Gone]\r\nClassID=No.Such\r\n"
             "[Plain]\r\nClassID=Test.Plain\r\n[WithPath]\r\nClassID=Test.Script\r\nPCPath=" +
             dir_ / "pc" + "\r\n");
-        modMain::gCommandLine().AddSwitch("save", true);
-        modMain::gCommandLine().CommandLine("");
     }
     void TearDown() override {
         platform::RegisterBuiltInClass("Test.Script", nullptr);
         platform::RegisterBuiltInClass("Test.Plain", nullptr);
-        modMain::gConduitList().reset();
-        modMain::ReleaseLog();
+        gConduitList().reset();
+        ReleaseLog();
     }
     void WriteIni(const std::string& text) {
         test::TempDir::WriteFile(dir_ / "Brisvel.ini", text);
-        modMain::gConduitList() = std::make_shared<cConduitList>();
+        gConduitList() = std::make_shared<cConduitList>();
     }
     bool Begin(const std::string& id, int16_t type = 4) {
         error_.clear();
@@ -222,7 +220,7 @@ TEST_F(SyncDriverTest, SuccessfulRunDressesTheWindowLogsAndRecordsSyncTimes) {
     device.AppFolder(dir_ / "MyApp");
     device.DeviceName(modUserName::CurrentUserName());
     EXPECT_GT(device.SyncDateTime(), Date(0.0));
-    EXPECT_FALSE(modMain::gConduitList());  // the run released the list
+    EXPECT_FALSE(gConduitList());  // the run released the list
 }
 
 TEST_F(SyncDriverTest, AnAppIdInAnotherCaseRunsWithTheSectionsSpelling) {
@@ -252,7 +250,7 @@ TEST_F(SyncDriverTest, IconFromAPictureFileAndNoneForAMissingFile) {
     ui_.PictureFile(dir_ / "MyApp/app.bmp", ui::Picture{2, 2, std::vector<ui::Color>(4, 0xFF), {}});
     for (const Case& c : cases) {
         ScriptConduit::icon = c.icon;
-        modMain::gConduitList() = std::make_shared<cConduitList>();  // the icon is read at load
+        gConduitList() = std::make_shared<cConduitList>();  // the icon is read at load
         form_->imgIcon.Cls();
         ASSERT_TRUE(Begin("MyApp")) << error_;
         EXPECT_EQ(form_->imgIcon.Picture() != nullptr, c.shown) << c.icon;
@@ -263,7 +261,7 @@ TEST_F(SyncDriverTest, IconFromAPictureFileAndNoneForAMissingFile) {
 TEST_F(SyncDriverTest, SaveSwitchMovesOnlyTheDatabases) {
     std::filesystem::create_directories(dir_ / "out");
     std::filesystem::create_directories(dir_ / "pc");
-    modMain::gCommandLine().CommandLine("-save " + dir_ / "out");
+    form_->SaveFolder(dir_ / "out");
     std::shared_ptr<PDBFileSystemPC> pc;
     ScriptConduit::run = [&](oSyncInfo& info) {
         pc = std::dynamic_pointer_cast<PDBFileSystemPC>(info.FileSystem());
@@ -314,7 +312,7 @@ TEST_F(SyncDriverTest, AMissingFolderIsFoundBeforeTheConduitStarts) {
     ScriptConduit::run = [&](oSyncInfo&) { ran = true; };
     for (const Case& c : cases) {
         WriteIni("[Own]\r\nClassID=Test.Script\r\nPCPath=" + c.pcPath + "\r\n");
-        modMain::gCommandLine().CommandLine(c.save.empty() ? "" : "-save " + c.save);
+        form_->SaveFolder(c.save);
         EXPECT_FALSE(Begin("Own")) << c.text;
         EXPECT_EQ(error_, c.text);
         form_->SyncStop();
@@ -356,7 +354,7 @@ TEST_F(SyncDriverTest, ARunWhoseDatabasesCannotBeSavedFails) {
     // program removes it): the database it left for the end of the run cannot be saved.
     const std::string out = dir_ / "out";
     std::filesystem::create_directories(out);
-    modMain::gCommandLine().CommandLine("-save " + out);
+    form_->SaveFolder(out);
     ScriptConduit::run = [&](oSyncInfo& info) {
         PDBDatabasePtr db;
         ASSERT_TRUE(info.FileSystem()->CreateDatabase(Variant(std::string("Left")), db));
@@ -410,7 +408,7 @@ TEST_F(SyncDriverTest, WhateverAConduitThrowsIsReportedWithItsName) {
     };
     for (const auto& [run, text] : cases) {
         ScriptConduit::run = run;
-        modMain::gConduitList() = std::make_shared<cConduitList>();
+        gConduitList() = std::make_shared<cConduitList>();
         EXPECT_FALSE(Begin("MyApp"));
         EXPECT_EQ(error_, text);
         form_->SyncStop();
@@ -420,7 +418,7 @@ TEST_F(SyncDriverTest, WhateverAConduitThrowsIsReportedWithItsName) {
 TEST_F(SyncDriverTest, ABrisvelIniThatCannotBeReadIsNotTakenForAnEmptyOne) {
     std::filesystem::remove(dir_ / "Brisvel.ini");
     std::filesystem::create_directory(dir_ / "Brisvel.ini");
-    modMain::gConduitList() = std::make_shared<cConduitList>();
+    gConduitList() = std::make_shared<cConduitList>();
     EXPECT_FALSE(Begin("MyApp"));
     EXPECT_EQ(error_.rfind("Brisvel.ini cannot be read: ", 0), 0u) << error_;
     EXPECT_NE(error_.find(dir_ / "Brisvel.ini"), std::string::npos) << error_;
@@ -431,7 +429,7 @@ TEST_F(SyncDriverTest, AnApplicationIdNeverLeavesTheHome) {
     for (const char* id : {"..", "a/../../b"}) {
         std::string folder;
         ScriptConduit::run = [&](oSyncInfo& info) { folder = info.ConduitInfo()->AppFolder(); };
-        modMain::gConduitList() = std::make_shared<cConduitList>();
+        gConduitList() = std::make_shared<cConduitList>();
         ASSERT_TRUE(Begin(id)) << error_;
         EXPECT_EQ(std::filesystem::path(folder).parent_path(), dir_.Path()) << folder;
         EXPECT_NE(std::filesystem::path(folder).filename(), "..");

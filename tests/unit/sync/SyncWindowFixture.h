@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/ui/ScriptedUi.h"
-#include "startup/modMain.h"
+#include "sync/RunState.h"
 #include "sync/frmStatus.h"
 
 namespace brisvel::test {
@@ -16,11 +16,11 @@ class SyncWindowTest : public ::testing::Test {
   protected:
     SyncWindowTest() : scoped_(ui_) {
         form_ = std::make_shared<frmStatus>();
-        modMain::gStatusForm() = form_;
+        gStatusForm() = form_;
         form_->Load();
     }
     ~SyncWindowTest() override {
-        modMain::gStatusForm().reset();
+        gStatusForm().reset();
         form_.reset();
     }
 

@@ -6,8 +6,8 @@
 
 #include "SyncWindowFixture.h"
 #include "common/RunContext.h"
+#include "platform/paths/modUserName.h"
 #include "registry/CDeviceHost.h"
-#include "startup/modUserName.h"
 #include "sync/oSyncInfoHost.h"
 
 namespace brisvel::test {

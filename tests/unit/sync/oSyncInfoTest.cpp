@@ -120,7 +120,7 @@ TEST_F(StatusTest, MainStatusEmptiesTheDetailLineAndRepaints) {
 
 TEST_F(StatusTest, WithoutAStatusWindowEveryMemberIsQuiet) {
     std::shared_ptr<oSyncInfo> info = form_->SyncInfo;
-    modMain::gStatusForm().reset();
+    gStatusForm().reset();
     EXPECT_NO_THROW({
         info->UpdateStatusMain("x");
         info->UpdateStatusDetail("y");

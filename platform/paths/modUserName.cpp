@@ -1,5 +1,5 @@
 // The current user's name from the host.
-#include "startup/modUserName.h"
+#include "platform/paths/modUserName.h"
 
 #include "common/Text.h"
 #include "platform/paths/Paths.h"
