@@ -1,9 +1,11 @@
 // What the file benchmarks share: a temporary folder for their files, and the physical floor
-// each operation is measured beside (one read of a whole file; one write of n bytes, flushed).
+// each operation is measured beside (one read of a whole file, into a reused buffer and into a
+// fresh one; one write of n bytes, flushed).
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,21 @@ inline void ReadFloor(benchmark::State& state, const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
         ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+// Reads the file with one read per iteration into a buffer made for it, as a program that reads
+// a file once meets it (the pages of the buffer are new each time).
+inline void ReadFloorFresh(benchmark::State& state, const std::string& path) {
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        void* buffer = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(::read(fd, buffer, static_cast<size_t>(size)));
+        ::close(fd);
+        ::munmap(buffer, static_cast<size_t>(size));
     }
     state.SetBytesProcessed(state.iterations() * size);
 }

@@ -67,6 +67,11 @@ void BM_SyncIndexLoadFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncIndexLoadFloor)->Unit(benchmark::kMillisecond);
 
+void BM_SyncIndexLoadFreshFloor(benchmark::State& state) {
+    bench::ReadFloorFresh(state, IndexFile());
+}
+BENCHMARK(BM_SyncIndexLoadFreshFloor)->Unit(benchmark::kMillisecond);
+
 void BM_SyncIndexSave(benchmark::State& state) {
     IndexFile();
     int32_t value = 1;

@@ -38,6 +38,9 @@ class BRISVEL_EXPORT CHashTable {
     void SetSize(int32_t HashSize, int32_t ListSize = 0, int32_t ChunkSize = 0);
     // SetSize with the current sizes.
     void RemoveAll();
+    // Makes room now for `entries` more entries than the table holds, so that adding them does
+    // not grow it a chunk at a time; keeps every entry. 0 or below changes nothing.
+    void Reserve(int32_t entries);
 
     bool Exists(std::string_view key) const;
     // Adds an entry; a key already present raises error 457.

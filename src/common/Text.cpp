@@ -1,10 +1,10 @@
 // Text helpers over UTF-8: code points, case mapping, trimming and C-locale numbers.
 #include "common/Text.h"
 
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 #include <system_error>
 
 namespace brisvel {
@@ -17,7 +17,10 @@ std::u32string DecodeUtf8(std::string_view text) {
         unsigned char b = static_cast<unsigned char>(text[i]);
         int extra = b < 0x80 ? 0 : b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
         if (b >= 0xF8) extra = -1;
-        char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        char32_t cp = extra == 0   ? b
+                      : extra == 1 ? (b & 0x1F)
+                      : extra == 2 ? (b & 0x0F)
+                                   : (b & 0x07);
         bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size() + (extra == 0);
         for (int k = 1; ok && k <= extra; ++k) {
             unsigned char c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
@@ -60,9 +63,13 @@ std::string EncodeUtf8(std::u32string_view codePoints) {
     return out;
 }
 
-size_t CharCount(std::string_view text) { return DecodeUtf8(text).size(); }
+size_t CharCount(std::string_view text) {
+    return DecodeUtf8(text).size();
+}
 
-std::string CharLeft(std::string_view text, size_t n) { return CharMid(text, 0, n); }
+std::string CharLeft(std::string_view text, size_t n) {
+    return CharMid(text, 0, n);
+}
 
 std::string CharMid(std::string_view text, size_t from, size_t n) {
     std::u32string cps = DecodeUtf8(text);
@@ -92,13 +99,34 @@ char32_t LowerChar(char32_t c) {
     return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
 }
 
+namespace {
+// ASCII text maps byte by byte; any other text goes through its code points.
+bool IsAsciiText(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
 std::string UpperCase(std::string_view text) {
+    if (IsAsciiText(text)) {
+        std::string upper(text);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return upper;
+    }
     std::u32string cps = DecodeUtf8(text);
     for (char32_t& c : cps) c = UpperChar(c);
     return EncodeUtf8(cps);
 }
 
 std::string LowerCase(std::string_view text) {
+    if (IsAsciiText(text)) {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
     std::u32string cps = DecodeUtf8(text);
     for (char32_t& c : cps) c = LowerChar(c);
     return EncodeUtf8(cps);
@@ -119,7 +147,9 @@ std::string TrimRight(std::string_view text) {
     return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
-std::string Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+std::string Trim(std::string_view text) {
+    return TrimRight(TrimLeft(text));
+}
 
 bool ParseNumber(std::string_view text, double& out) {
     if (text.empty()) return false;

@@ -2,6 +2,8 @@
 // unused nodes threaded through the same Next links, and an open-addressing index for lookups.
 #include "brisvel/CHashTable.h"
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -46,6 +48,32 @@ void CheckKey(std::string_view key) {
 }
 
 const Variant kEmptyValue;
+
+// A key that upper-casing leaves as it is, found without converting it (the common case of keys
+// read back from an index file, which holds them upper-cased).
+bool IsUpperAscii(std::string_view key) {
+    size_t i = 0;
+    // Eight bytes at once: a byte with its top bit set, or one from 'a' to 'z' (for ASCII bytes,
+    // adding 0x1F sets the top bit from 'a' up, adding 0x05 from past 'z' up; no byte carries).
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    for (; key.size() - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        const uint64_t lower = (word + 0x1F * kOnes) & ~(word + 0x05 * kOnes);
+        if (((word | lower) & 0x80 * kOnes) != 0) return false;
+    }
+    for (; i < key.size(); ++i) {
+        const char c = key[i];
+        if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Four bytes as a little-endian word.
+uint32_t LoadWord32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
 
 uint32_t LookupHash(std::string_view key) {
     return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
@@ -96,6 +124,16 @@ uint32_t CHashTable::Hash(std::string_view key) {
     uint32_t hash = 0;
     unsigned shift = 0;
     for (size_t i = 0; i < key.size();) {
+        // Four ASCII characters at once: their codes are the bytes of a little-endian word, and
+        // each lands in its own byte of the hash, so the word turned by the shift XORs them all.
+        if (key.size() - i >= 4) {
+            const uint32_t word = LoadWord32(key.data() + i);
+            if ((word & 0x80808080u) == 0) {
+                hash ^= std::rotl(word, static_cast<int>(shift));
+                i += 4;
+                continue;
+            }
+        }
         unsigned char b = static_cast<unsigned char>(key[i]);
         uint32_t code = b;
         if (b < 0x80) {
@@ -147,6 +185,11 @@ void CHashTable::SetSize(int32_t HashSize, int32_t ListSize, int32_t ChunkSize) 
 void CHashTable::RemoveAll() {
     impl_ = std::make_unique<Impl>(impl_->hashSize_, impl_->listSize_, impl_->chunkSize_,
                                    impl_->ignoreCase_);
+}
+
+void CHashTable::Reserve(int32_t entries) {
+    const int32_t spare = impl_->NodeCapacity() - impl_->count_;
+    if (entries > spare) impl_->Grow(entries - spare);
 }
 
 void CHashTable::Impl::Grow(int32_t n) {
@@ -215,7 +258,7 @@ void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key,
 
 std::string_view CHashTable::Impl::TableKey(std::string_view key, std::string& upper) const {
     CheckKey(key);
-    if (!ignoreCase_) return key;
+    if (!ignoreCase_ || IsUpperAscii(key)) return key;
     upper = UpperCase(key);
     return upper;
 }

@@ -30,6 +30,8 @@ constexpr uint8_t kLongLength = 255;
 constexpr size_t kMaxKeyBytes = 32767;
 constexpr size_t kIdSize = 4;
 constexpr uint8_t kCategoryMask = 0x0F;
+// No more room than this is made ahead of the entries a file turns out to hold.
+constexpr int64_t kMaxReserve = 1 << 22;
 
 // ---- the record codec ---------------------------------------------------------------------------
 
@@ -49,7 +51,8 @@ void AppendEntry(std::vector<uint8_t>& out, int32_t id, const std::string& keyBy
 
 // One entry at `at` of a record of `size` bytes; false when it does not lie whole inside the
 // record. As a counted text reads, the key ends at a zero byte inside its length.
-bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id, std::string& keyBytes) {
+bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id,
+               std::string_view& keyBytes) {
     const size_t size = record.size();
     if (at > size || size - at < kIdSize + 1) return false;
     const uint8_t* p = record.data() + at;
@@ -64,21 +67,18 @@ bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id, std:
         if (n > kMaxKeyBytes) return false;  // a negative 16-bit length
     }
     if (size - at < n) return false;
-    const auto first = record.begin() + static_cast<std::ptrdiff_t>(at);
-    const auto last = first + static_cast<std::ptrdiff_t>(n);
-    keyBytes.assign(first, std::find(first, last, uint8_t{0}));
+    const auto* first = reinterpret_cast<const char*>(record.data() + at);
+    keyBytes = std::string_view(first, n);
+    keyBytes = keyBytes.substr(0, keyBytes.find('\0'));
     at += n;
     return true;
 }
 
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
 // ASCII is the same bytes in the ANSI code page and in UTF-8.
-std::string FromAnsi(const std::string& bytes) {
-    return IsAscii(bytes) ? bytes : AnsiCodePage::Decode(bytes);
-}
 std::string ToAnsi(const std::string& text) {
     return IsAscii(text) ? text : AnsiCodePage::Encode(text);
 }
@@ -90,7 +90,7 @@ bool AnsiCanHold(const std::string& key) {
     return true;
 }
 
-bool IsUtf8(const std::string& bytes) {
+bool IsUtf8(std::string_view bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
@@ -125,7 +125,7 @@ struct CSyncIndex::Impl {
     void DiscardIndexDatabase();
     [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
     void ReadRecords(PDBDatabasePC& db);
-    void AddLoaded(const std::string& key, int32_t id);
+    void AddLoaded(std::string_view key, int32_t id);
 };
 
 // ---- life ---------------------------------------------------------------------------------------
@@ -208,12 +208,11 @@ void CSyncIndex::Load() {
 
 void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
     PDBByteStream stream;
-    std::string keyBytes;
+    std::string_view keyBytes;
     const int32_t count = db.RecordCount();
-    // Room for one entry per record from the start, and growth by as much again, so that a
-    // large table is not moved a thousand entries at a time.
-    if (count > CHashTable::kDefaultListSize)
-        table_.SetSize(CHashTable::kDefaultHashSize, count + 1, count + 1);
+    // The first record says how many entries the file holds in all (its records share them out
+    // evenly), and the table makes room for them at once.
+    bool sized = false;
     for (int32_t i = 1; i <= count; ++i) {
         int32_t recordId = 0;
         int16_t category = 0;
@@ -225,15 +224,24 @@ void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
             const std::vector<uint8_t>& record = stream.Bytes();
             size_t at = 0;
             int32_t id = 0;
+            int64_t entries = 0;
             // Past the last entry only the record's final 0 remains.
             do {
                 if (!ReadEntry(record, at, id, keyBytes)) break;
+                ++entries;
                 if (flags & kUtf8Keys) {
                     if (IsUtf8(keyBytes)) AddLoaded(keyBytes, id);
+                } else if (IsAscii(keyBytes)) {
+                    AddLoaded(keyBytes, id);
                 } else {
-                    AddLoaded(FromAnsi(keyBytes), id);
+                    AddLoaded(AnsiCodePage::Decode(keyBytes), id);
                 }
             } while ((flags & kSeveralEntries) && record.size() - at > 1);
+            if (!sized) {
+                sized = true;
+                const int64_t perRecord = (flags & kSeveralEntries) ? entries : 1;
+                table_.Reserve(static_cast<int32_t>(std::min(perRecord * count, kMaxReserve)));
+            }
         } catch (const std::exception&) {
             // An undecodable record is passed over; the next one is read.
         }
@@ -242,7 +250,7 @@ void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
 }
 
 // An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
-void CSyncIndex::Impl::AddLoaded(const std::string& key, int32_t id) {
+void CSyncIndex::Impl::AddLoaded(std::string_view key, int32_t id) {
     if (key.empty() || id == 0) return;
     try {
         table_.Add(key, Variant(id));

@@ -24,6 +24,9 @@ TEST(CHashTable, BucketHashOfAnsiCodes) {
     EXPECT_EQ(CHashTable::Hash("a\u20AC"), 0x8061u);         // € is 80 in the code page
     EXPECT_EQ(CHashTable::Hash("\u0100"), 0x3Fu);            // missing from the code page: '?'
     EXPECT_EQ(CHashTable::Hash("\xC3"), 0x3Fu);              // a malformed byte is one '?'
+    // Four ASCII characters after a code that moved the shift keep their places.
+    EXPECT_EQ(CHashTable::Hash("\u00E9ABCD"), 0x434241ADu);
+    EXPECT_EQ(CHashTable::Hash("ABCDEFGHI"), 0x44434241u ^ 0x48474645u ^ 0x49u);
 }
 
 TEST(CHashTable, GrowsByOneChunkAtThe2049thAdd) {
@@ -38,6 +41,20 @@ TEST(CHashTable, GrowsByOneChunkAtThe2049thAdd) {
     EXPECT_EQ(t.FreeHead(), 2050);
     EXPECT_EQ(t.Count(), 2049);
     for (int i = 1; i <= 2049; ++i) ASSERT_EQ(t.Item("k" + std::to_string(i)), Variant(i));
+}
+
+TEST(CHashTable, ReserveMakesRoomOnceAndKeepsTheEntries) {
+    CHashTable t;
+    t.Add("kept", Variant(1));
+    t.Reserve(10000);
+    EXPECT_EQ(t.NodeCapacity(), 1 + 10000);
+    for (int i = 0; i < 10000; ++i) t.Add("k" + std::to_string(i), Variant(i));
+    EXPECT_EQ(t.NodeCapacity(), 1 + 10000);  // no chunk was added
+    EXPECT_EQ(t.Item("kept"), Variant(1));
+    EXPECT_EQ(t.Item("k9999"), Variant(9999));
+    t.Reserve(0);
+    t.Reserve(-5);
+    EXPECT_EQ(t.Count(), 10001);
 }
 
 TEST(CHashTable, RemovedNodeIsReusedAndItsObjectReleased) {
