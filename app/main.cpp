@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/InterruptCancel.h"
-#include "app/StatusEcho.h"
 #include "brisvel/Error.h"
 #include "gui/QtUiServices.h"
+#include "gui/StatusEcho.h"
 #include "platform/ui/UiServices.h"
 #include "startup/Main.h"
 
@@ -52,10 +52,10 @@ int Run(int argc, char** argv) {
         return brisvel::modMain::mainNotAvailable;
     }
     brisvel::app::InterruptCancel interrupt;
-    std::unique_ptr<brisvel::app::StatusEcho> echo;
+    std::unique_ptr<brisvel::gui::StatusEcho> echo;
     if (services.Headless())
         options.StatusWindowLoaded = [&](const std::shared_ptr<brisvel::frmStatus>& form) {
-            echo = std::make_unique<brisvel::app::StatusEcho>(form, std::cerr);
+            echo = std::make_unique<brisvel::gui::StatusEcho>(form, std::cerr);
         };
     int status = brisvel::modMain::Main(brisvel::modMain::ArgumentText(arguments), options);
     echo.reset();

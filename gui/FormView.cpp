@@ -2,10 +2,14 @@
 #include "gui/FormView.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -22,7 +26,7 @@ int Pixels(int32_t twips) {
 FormView::FormView(ui::Form& form) : form_(&form) {
     setObjectName(QString::fromStdString(form.Name()));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    observer_ = form.Observe([this] { Update(); });
+    observer_ = form.Observe([this] { FormChanged(); });
 }
 
 FormView::~FormView() {
@@ -45,6 +49,51 @@ void FormView::Update() {
     } catch (const std::exception& e) {
         std::cerr << form_->Name() << ": the view cannot show the window: " << e.what() << "\n";
     }
+}
+
+void FormView::FormChanged() {
+    Update();
+    HoldPaintsForAFrame();
+}
+
+void FormView::Refresh(bool now) {
+    if (now && !held_)
+        repaint();
+    else
+        update();
+    HoldPaintsForAFrame();
+}
+
+// The first paint of a frame goes through; the requests to paint that follow inside the frame are
+// held back until it ends, and the view is then painted once with what it shows. Only the paints
+// on screen wait: rendering the view (a screenshot) shows its state at any time.
+void FormView::HoldPaintsForAFrame() {
+    if (held_) return;  // the timer lets them go
+    if (!frame_.isValid() || frame_.elapsed() >= kFrameMs) {
+        frame_.restart();
+        return;
+    }
+    held_ = true;
+    const int rest = kFrameMs - static_cast<int>(frame_.elapsed());
+    QTimer::singleShot(std::max(rest, 0), this, [this] { ReleasePaints(); });
+}
+
+void FormView::ReleasePaints() {
+    if (!held_) return;
+    held_ = false;
+    frame_.restart();
+    // The request Qt sent while the paints were held was swallowed: this one paints the view.
+    if (paintAsked_)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    paintAsked_ = false;
+}
+
+bool FormView::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && held_) {
+        paintAsked_ = true;
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FormView::Forward(const std::function<void()>& action) {

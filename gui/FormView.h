@@ -1,8 +1,10 @@
 // The base of every Qt view of a form object: it follows the form's changes, places each widget
 // where the form's control says, forwards the user's actions to the form's events, and turns the
-// close box into the form's close request. It holds no behaviour of its own.
+// close box into the form's close request. It holds no behaviour of its own. However often the
+// form changes or asks to be refreshed, the view is painted at most once a frame.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -25,6 +27,13 @@ class FormView : public QWidget {
     void Detach();
     // Copies the form's whole state into the widgets.
     void Update();
+    // The form asks to be painted: now when `now` and the frame allows, else with the next events.
+    void Refresh(bool now);
+    // Lets the paints held back in this frame happen (with the next events).
+    void ReleasePaints();
+
+    // The shortest time between two paints of a view (one frame at 60 Hz).
+    static constexpr int kFrameMs = 16;
 
   protected:
     // Copies the controls' state into the widgets; called with the form attached.
@@ -39,11 +48,19 @@ class FormView : public QWidget {
     void MirrorPicture(QLabel& box, const ui::PictureBox& control);
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
+    // The form changed: the widgets follow at once, their paints at most once a frame.
+    void FormChanged();
+    void HoldPaintsForAFrame();
+
     ui::Form* form_;
     ui::Form::ObserverId observer_ = 0;
     const ui::Picture* shownPicture_ = nullptr;
+    QElapsedTimer frame_;      // since the frame's first paint began
+    bool held_ = false;        // paints wait for the frame to end
+    bool paintAsked_ = false;  // Qt asked for a paint while they waited
 };
 
 // Converts between the system's 0x00BBGGRR colours and pictures and Qt's images.

@@ -72,6 +72,8 @@ QtUiServices::ViewFactory FactoryOf() {
 QtUiServices::QtUiServices() : nextTimer_(kFirstTimerId) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         Raise(errApplication, "QtUiServices", "the Qt services need a QApplication");
+    const QString platform = QGuiApplication::platformName();
+    headless_ = platform == "offscreen" || platform == "minimal";
     RegisterView("frmStatus", FactoryOf<StatusView, frmStatus>());
     RegisterView("frmLog", FactoryOf<LogView, frmLog>());
     RegisterView("frmMsg", FactoryOf<MsgView, frmMsg>());
@@ -98,8 +100,7 @@ FormView* QtUiServices::ViewOf(const ui::Form& form) const {
 }
 
 bool QtUiServices::Headless() const {
-    QString platform = QGuiApplication::platformName();
-    return platform == "offscreen" || platform == "minimal";
+    return headless_;
 }
 
 void QtUiServices::DoEvents() {
@@ -118,6 +119,9 @@ void QtUiServices::WaitEvents(int32_t maxWaitMs) {
 ui::MsgBoxResult QtUiServices::MsgBox(const std::string& Prompt, ui::MsgBoxButtons Buttons,
                                       ui::MsgBoxIcon Icon, const std::string& Title) {
     std::string title = Title.empty() ? QCoreApplication::applicationName().toStdString() : Title;
+    // What the windows show is painted before the box asks.
+    for (auto& [form, view] : views_)
+        if (!view.isNull()) view->ReleasePaints();
     if (Headless()) {
         ui::MsgBoxResult answer = ui::DefaultAnswer(Buttons);
         ui::WriteMessageBox(std::cerr, Prompt, title, answer);
@@ -233,8 +237,11 @@ void QtUiServices::UnloadForm(ui::Form& form) {
     view->deleteLater();
 }
 
+// On a platform without a display a refresh only marks the view; either way the view paints at
+// most once a frame.
 void QtUiServices::RefreshForm(ui::Form& form) {
-    if (FormView* view = ViewOf(form); view != nullptr && view->isVisible()) view->repaint();
+    FormView* view = ViewOf(form);
+    if (view != nullptr && view->isVisible()) view->Refresh(!headless_);
 }
 
 std::unique_ptr<ui::DrawingSurface> QtUiServices::CreateSurface(int32_t width, int32_t height) {

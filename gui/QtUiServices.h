@@ -54,6 +54,7 @@ class QtUiServices : public ui::UiServices {
     std::map<TimerId, QPointer<QTimer>> timers_;
     TimerId nextTimer_ = 1;
     ui::MousePointerConstants pointer_ = ui::vbDefault;
+    bool headless_ = false;
 };
 
 }  // namespace brisvel::gui

@@ -1,4 +1,5 @@
 // The Qt views mirror their forms and hand the user's actions to the forms' events.
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -6,9 +7,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <sstream>
 
 #include "QtTestApp.h"
 #include "gui/FormView.h"
+#include "gui/StatusEcho.h"
 #include "sync/CLog.h"
 #include "sync/RunState.h"
 #include "sync/frmLog.h"
@@ -88,6 +93,66 @@ TEST_F(StatusViewTest, ShowsWhatItsFormHolds) {
     EXPECT_EQ(Child<QLabel>(view, "lblFileProgress")->text(), "MemoDB.pdb");
     EXPECT_EQ(Child<QProgressBar>(view, "pbFileProgress")->value(), 1024);
     EXPECT_EQ(view->height(), form_->Height() / ui::kTwipsPerPixel);
+}
+
+// Thousands of detail lines within moments become a few: each phase's first and last always.
+TEST_F(StatusViewTest, EchoWritesEveryMainLineAndThrottlesTheDetails) {
+    std::ostringstream out;
+    auto now = std::chrono::steady_clock::time_point{};
+    {
+        gui::StatusEcho echo(form_, out, [&] { return now; });
+        oSyncInfo& info = *form_->SyncInfo;
+        info.UpdateStatusMain("Reading notes");
+        for (int i = 1; i <= 5000; ++i) {
+            info.UpdateStatusDetail("note " + std::to_string(i));
+            now += std::chrono::microseconds(50);  // 0.25 s in all
+        }
+        info.UpdateStatusMain("Writing notes");
+        info.UpdateStatusDetail("note 1");
+        info.UpdateStatusDetail("note 2");  // the last of its phase, written as the echo ends
+    }
+    const std::string text = out.str();
+    EXPECT_EQ(text.find("status: Reading notes\nstatus:   note 1\n"), 0u) << text;
+    EXPECT_NE(text.find("status:   note 5000\nstatus: Writing notes\nstatus:   note 1\n"
+                        "status:   note 2\n"),
+              std::string::npos)
+        << text;
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_LE(lines, 10) << text;  // 2 main lines, and a detail line per 0.1 s at most
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A status line per record, each refreshed and followed by DoEvents, paints the window once a
+// frame at most, and what it shows last is painted when the frame ends.
+TEST_F(StatusViewTest, RefreshesPaintAtMostOnceAFrame) {
+    DressAsARun();
+    QWidget* view = View();
+    Pump();
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    oSyncInfo& info = *form_->SyncInfo;
+    for (int i = 1; i <= 3000; ++i) info.UpdateStatusDetail("note " + std::to_string(i));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(counter.paints, 2 + elapsed / gui::FormView::kFrameMs) << elapsed << " ms";
+    EXPECT_EQ(Child<QLabel>(view, "Label2")->text(), "note 3000");  // the widgets follow at once
+
+    const int before = counter.paints;
+    QElapsedTimer wait;  // the frame ends: the held paint happens
+    wait.start();
+    while (wait.elapsed() < 3 * gui::FormView::kFrameMs) QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, before);
+    view->removeEventFilter(&counter);
 }
 
 TEST_F(StatusViewTest, CancelClickedInTheViewSetsTheFlag) {
