@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "appforge/AppforgeBlockText.h"
+#include "brisvel/ByteOrder.h"
 #include "brisvel/Error.h"
 
 namespace brisvel {
@@ -60,8 +61,7 @@ int MinimumSize(eFieldTypes type) {
 }
 
 void Put16(std::vector<uint8_t>& bytes, size_t at, int64_t value) {
-    bytes[at] = static_cast<uint8_t>(value >> 8);
-    bytes[at + 1] = static_cast<uint8_t>(value & 0xFF);
+    byteorder::StoreBig16(bytes.data() + at, static_cast<uint16_t>(value));
 }
 
 // A 16-bit quantity of the layout; above 32767 it does not fit the block's signed fields.

@@ -44,48 +44,48 @@ bool IsHeaderFormOf(const std::string& read, const std::string& name) {
 void Header::EncodeTo(uint8_t* out) const {
     EncodeText(out + kNameAt, kMaxNameLength, name);
     out[kNameAt + kMaxNameLength] = 0;
-    EncodeFixed16(out + kAttributesAt, attributes);
-    EncodeFixed16(out + kVersionAt, version);
-    EncodeFixed32(out + kCreationDateAt, creationDate);
-    EncodeFixed32(out + kModificationDateAt, modificationDate);
-    EncodeFixed32(out + kBackupDateAt, backupDate);
-    EncodeFixed32(out + kModificationNumberAt, modificationNumber);
-    EncodeFixed32(out + kAppInfoOffsetAt, appInfoOffset);
-    EncodeFixed32(out + kSortInfoOffsetAt, sortInfoOffset);
+    byteorder::StoreBig16(out + kAttributesAt, attributes);
+    byteorder::StoreBig16(out + kVersionAt, version);
+    byteorder::StoreBig32(out + kCreationDateAt, creationDate);
+    byteorder::StoreBig32(out + kModificationDateAt, modificationDate);
+    byteorder::StoreBig32(out + kBackupDateAt, backupDate);
+    byteorder::StoreBig32(out + kModificationNumberAt, modificationNumber);
+    byteorder::StoreBig32(out + kAppInfoOffsetAt, appInfoOffset);
+    byteorder::StoreBig32(out + kSortInfoOffsetAt, sortInfoOffset);
     EncodeText(out + kTypeAt, kIdSize, type);
     EncodeText(out + kCreatorAt, kIdSize, creator);
-    EncodeFixed32(out + kUniqueIdSeedAt, uniqueIdSeed);
-    EncodeFixed32(out + kNextRecordListIdAt, nextRecordListId);
-    EncodeFixed16(out + kRecordCountAt, recordCount);
+    byteorder::StoreBig32(out + kUniqueIdSeedAt, uniqueIdSeed);
+    byteorder::StoreBig32(out + kNextRecordListIdAt, nextRecordListId);
+    byteorder::StoreBig16(out + kRecordCountAt, recordCount);
 }
 
 Header Header::DecodeFrom(const uint8_t* in) {
     Header h;
     h.name = DecodeText(in + kNameAt, kNameSize);
-    h.attributes = DecodeFixed16(in + kAttributesAt);
-    h.version = DecodeFixed16(in + kVersionAt);
-    h.creationDate = DecodeFixed32(in + kCreationDateAt);
-    h.modificationDate = DecodeFixed32(in + kModificationDateAt);
-    h.backupDate = DecodeFixed32(in + kBackupDateAt);
-    h.modificationNumber = DecodeFixed32(in + kModificationNumberAt);
-    h.appInfoOffset = DecodeFixed32(in + kAppInfoOffsetAt);
-    h.sortInfoOffset = DecodeFixed32(in + kSortInfoOffsetAt);
+    h.attributes = byteorder::LoadBig16(in + kAttributesAt);
+    h.version = byteorder::LoadBig16(in + kVersionAt);
+    h.creationDate = byteorder::LoadBig32(in + kCreationDateAt);
+    h.modificationDate = byteorder::LoadBig32(in + kModificationDateAt);
+    h.backupDate = byteorder::LoadBig32(in + kBackupDateAt);
+    h.modificationNumber = byteorder::LoadBig32(in + kModificationNumberAt);
+    h.appInfoOffset = byteorder::LoadBig32(in + kAppInfoOffsetAt);
+    h.sortInfoOffset = byteorder::LoadBig32(in + kSortInfoOffsetAt);
     h.type = DecodeText(in + kTypeAt, kIdSize);
     h.creator = DecodeText(in + kCreatorAt, kIdSize);
-    h.uniqueIdSeed = DecodeFixed32(in + kUniqueIdSeedAt);
-    h.nextRecordListId = DecodeFixed32(in + kNextRecordListIdAt);
-    h.recordCount = DecodeFixed16(in + kRecordCountAt);
+    h.uniqueIdSeed = byteorder::LoadBig32(in + kUniqueIdSeedAt);
+    h.nextRecordListId = byteorder::LoadBig32(in + kNextRecordListIdAt);
+    h.recordCount = byteorder::LoadBig16(in + kRecordCountAt);
     return h;
 }
 
 void Entry::EncodeTo(uint8_t* out) const {
-    EncodeFixed32(out, offset);
+    byteorder::StoreBig32(out, offset);
     out[4] = attributes;
-    EncodeFixed24(out + 5, uniqueId);
+    byteorder::StoreBig24(out + 5, uniqueId);
 }
 
 int64_t ListEnd(const uint8_t* headerBytes) {
-    return kHeaderSize + int64_t{kEntrySize} * DecodeFixed16(headerBytes + kRecordCountAt);
+    return kHeaderSize + int64_t{kEntrySize} * byteorder::LoadBig16(headerBytes + kRecordCountAt);
 }
 
 namespace {
@@ -157,12 +157,13 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     // so the first such pair is only remembered until every start has been checked.
     size_t firstDescending = n;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t offset = DecodeFixed32(out.list + kEntrySize * i);
+        const uint32_t offset = byteorder::LoadBig32(out.list + kEntrySize * i);
         if (!CheckStart(offset, listEnd, fileSize)) {
             error = OffsetError(RecordName(i), offset, listEnd, fileSize);
             return false;
         }
-        const int64_t next = i + 1 == n ? fileSize : DecodeFixed32(out.list + kEntrySize * (i + 1));
+        const int64_t next =
+            i + 1 == n ? fileSize : byteorder::LoadBig32(out.list + kEntrySize * (i + 1));
         if (next < offset && firstDescending == n) firstDescending = i;
     }
     if (firstDescending < n) {

@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include "brisvel/ByteOrder.h"
+
 namespace brisvel::pdbformat {
 
 constexpr int32_t kHeaderSize = 78;
@@ -73,32 +75,6 @@ constexpr int32_t kCreatorAt = 64;
 constexpr int32_t kUniqueIdSeedAt = 68;
 constexpr int32_t kNextRecordListIdAt = 72;
 constexpr int32_t kRecordCountAt = 76;
-
-// Unchecked big-endian helpers; callers make sure the bytes are there.
-inline uint16_t DecodeFixed16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-inline uint32_t DecodeFixed24(const uint8_t* p) {
-    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-}
-inline uint32_t DecodeFixed32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-inline void EncodeFixed16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-inline void EncodeFixed24(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 16);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v);
-}
-inline void EncodeFixed32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 // A text field: ANSI codes, cut or zero-padded to the width; read up to the first zero byte.
 void EncodeText(uint8_t* out, int32_t width, const std::string& text);
@@ -139,7 +115,7 @@ struct Entry {
     void EncodeTo(uint8_t* out) const;
     // Reads kEntrySize bytes; the caller has checked that they are there.
     static Entry DecodeFrom(const uint8_t* in) {
-        return Entry{DecodeFixed32(in), in[4], DecodeFixed24(in + 5)};
+        return Entry{byteorder::LoadBig32(in), in[4], byteorder::LoadBig24(in + 5)};
     }
 };
 
@@ -163,8 +139,9 @@ struct Layout {
     Entry EntryAt(size_t i) const { return Entry::DecodeFrom(list + kEntrySize * i); }
     // From the record's offset to the next record's, or to the end of the file for the last.
     uint32_t RecordSize(size_t i) const {
-        const int64_t next = i + 1 == count ? fileSize : DecodeFixed32(list + kEntrySize * (i + 1));
-        return static_cast<uint32_t>(next - DecodeFixed32(list + kEntrySize * i));
+        const int64_t next =
+            i + 1 == count ? fileSize : byteorder::LoadBig32(list + kEntrySize * (i + 1));
+        return static_cast<uint32_t>(next - byteorder::LoadBig32(list + kEntrySize * i));
     }
 };
 
