@@ -3,6 +3,7 @@
 // the end of the file. Every offset is checked, and the failing entry is named.
 #include <string>
 
+#include "brisvel/ByteOrder.h"
 #include "tools/PdbImage.h"
 
 namespace brisvel::pdbtool {

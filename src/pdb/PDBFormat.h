@@ -38,10 +38,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
-
-#include "brisvel/ByteOrder.h"
 
 namespace brisvel::pdbformat {
 
@@ -103,8 +102,9 @@ struct Header {
 
     // Writes kHeaderSize bytes.
     void EncodeTo(uint8_t* out) const;
-    // Reads kHeaderSize bytes; the caller has checked that they are there.
-    static Header DecodeFrom(const uint8_t* in);
+    // Reads the header from the front of `in` and advances `in` past it. False, with a message
+    // naming the header, when `in` holds fewer than kHeaderSize bytes; nothing changes then.
+    bool DecodeFrom(std::span<const uint8_t>& in, std::string& error);
 };
 
 struct Entry {
@@ -112,11 +112,11 @@ struct Entry {
     uint8_t attributes = 0;
     uint32_t uniqueId = 0;
 
+    // Writes kEntrySize bytes.
     void EncodeTo(uint8_t* out) const;
-    // Reads kEntrySize bytes; the caller has checked that they are there.
-    static Entry DecodeFrom(const uint8_t* in) {
-        return Entry{byteorder::LoadBig32(in), in[4], byteorder::LoadBig24(in + 5)};
-    }
+    // Reads an entry from the front of `in` and advances `in` past it. False, with a message
+    // naming the entry, when `in` holds fewer than kEntrySize bytes; nothing changes then.
+    bool DecodeFrom(std::span<const uint8_t>& in, std::string& error);
 };
 
 // Where a piece of the file lies.
@@ -130,18 +130,18 @@ struct Extent {
 // the layout.
 struct Layout {
     Header header;
-    const uint8_t* list = nullptr;  // recordCount entries
+    std::span<const uint8_t> list;  // the count entries, whole
     size_t count = 0;
     int64_t fileSize = 0;
     Extent appInfo;  // size 0 and offset 0 when there is none
     Extent sortInfo;
 
-    Entry EntryAt(size_t i) const { return Entry::DecodeFrom(list + kEntrySize * i); }
+    // The entry of record i, 0 <= i < count.
+    Entry EntryAt(size_t i) const;
     // From the record's offset to the next record's, or to the end of the file for the last.
     uint32_t RecordSize(size_t i) const {
-        const int64_t next =
-            i + 1 == count ? fileSize : byteorder::LoadBig32(list + kEntrySize * (i + 1));
-        return static_cast<uint32_t>(next - byteorder::LoadBig32(list + kEntrySize * i));
+        const int64_t next = i + 1 == count ? fileSize : int64_t{EntryAt(i + 1).offset};
+        return static_cast<uint32_t>(next - EntryAt(i).offset);
     }
 };
 
@@ -152,9 +152,9 @@ int64_t ListEnd(const uint8_t* headerBytes);
 // Decodes the header and checks the record list from `prefix` (the first ListEnd bytes of the
 // file, or fewer when the file is shorter) for a file of `fileSize` bytes, and derives the size of
 // every block from its neighbours' offsets (the layout's RecordSize gives the records'). False with
-// a message naming the field that failed when the header is short, the list does not fit, or a
-// record or block would start inside the header or list, end past the end of the file, or have a
-// negative size.
+// a message naming the field that failed when the file is shorter than a header, the header marks
+// a resource database, the list does not fit, or a record or block would start inside the header
+// or list, end past the end of the file, or have a negative size.
 bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
                   std::string& error);
 
