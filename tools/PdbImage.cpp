@@ -87,10 +87,11 @@ bool LoadPdbImage(const std::string& path, PdbImage& image, std::string& error) 
     image = PdbImage{};
     image.path = path;
     if (!ReadWhole(path, image.bytes, error)) return false;
-    if (image.bytes.size() >= static_cast<size_t>(pdbformat::kHeaderSize)) {
-        image.header = pdbformat::Header::DecodeFrom(image.bytes.data());
+    // A file too short for a header is refused below, with the layout's reason.
+    std::span<const uint8_t> in(image.bytes);
+    std::string shortHeader;
+    if (image.header.DecodeFrom(in, shortHeader))
         image.resourceDatabase = image.header.attributes & pdbformat::kResourceDatabaseAttribute;
-    }
     const bool decoded =
         image.resourceDatabase ? DecodeResources(image, error) : DecodeRecords(image, error);
     if (!decoded) error = path + ": " + error;

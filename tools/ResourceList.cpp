@@ -3,13 +3,14 @@
 // the end of the file. Every offset is checked, and the failing entry is named.
 #include <string>
 
+#include "brisvel/ByteOrder.h"
 #include "tools/PdbImage.h"
 
 namespace brisvel::pdbtool {
 namespace {
 
-using pdbformat::DecodeFixed16;
-using pdbformat::DecodeFixed32;
+using byteorder::LoadBig16;
+using byteorder::LoadBig32;
 using pdbformat::Hex;
 
 std::string OutsideError(const std::string& what, uint32_t offset, int64_t listEnd,
@@ -46,12 +47,12 @@ bool DecodeResources(PdbImage& image, std::string& error) {
     }
     const uint8_t* list = image.bytes.data() + pdbformat::kHeaderSize;
     auto offsetOf = [&](size_t i) {
-        return i == n ? fileSize : int64_t{DecodeFixed32(list + kResourceEntrySize * i + 6)};
+        return i == n ? fileSize : int64_t{LoadBig32(list + kResourceEntrySize * i + 6)};
     };
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* entry = list + kResourceEntrySize * i;
         const std::string what = "resource " + std::to_string(i + 1);
-        const uint32_t offset = DecodeFixed32(entry + 6);
+        const uint32_t offset = LoadBig32(entry + 6);
         if (offset < listEnd || offset > fileSize) {
             error = OutsideError(what, offset, listEnd, fileSize);
             return false;
@@ -63,7 +64,7 @@ bool DecodeResources(PdbImage& image, std::string& error) {
             return false;
         }
         image.resources.push_back({pdbformat::DecodeText(entry, pdbformat::kIdSize),
-                                   DecodeFixed16(entry + 4),
+                                   LoadBig16(entry + 4),
                                    {offset, static_cast<uint32_t>(next - offset)}});
     }
     const pdbformat::Header& h = image.header;

@@ -15,24 +15,17 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "brisvel/ByteOrder.h"
 #include "brisvel/Currency.h"
 #include "brisvel/Enums.h"
 #include "brisvel/Export.h"
 #include "brisvel/Variant.h"
 
 namespace brisvel {
-
-namespace byteorder {
-inline uint64_t LoadLittleEndian(const uint8_t* p, int width);
-inline uint64_t LoadBigEndian(const uint8_t* p, int width);
-inline void StoreLittleEndian(uint8_t* p, uint64_t value, int width);
-inline void StoreBigEndian(uint8_t* p, uint64_t value, int width);
-}  // namespace byteorder
 
 class BRISVEL_EXPORT PDBByteStream {
   public:
@@ -215,40 +208,5 @@ inline void PDBByteStream::Write(uint64_t value, int32_t& iOffSet, int32_t width
         byteorder::StoreLittleEndian(p, value, width);
     iOffSet += width;
 }
-
-// The unchecked bottom layer: width (1 to 8) bytes at p, one helper per byte order. Every caller
-// passes a constant width, so each copy becomes a single load or store.
-namespace byteorder {
-
-inline uint64_t Reversed(uint64_t value) {
-    return __builtin_bswap64(value);
-}
-
-inline uint64_t LoadLittleEndian(const uint8_t* p, int width) {
-    uint64_t value = 0;
-    std::memcpy(&value, p, static_cast<size_t>(width));
-    if constexpr (std::endian::native == std::endian::big) value = Reversed(value);
-    return value;
-}
-
-inline uint64_t LoadBigEndian(const uint8_t* p, int width) {
-    uint64_t value = 0;
-    std::memcpy(&value, p, static_cast<size_t>(width));
-    if constexpr (std::endian::native == std::endian::little) value = Reversed(value);
-    return value >> (64 - 8 * width);
-}
-
-inline void StoreLittleEndian(uint8_t* p, uint64_t value, int width) {
-    if constexpr (std::endian::native == std::endian::big) value = Reversed(value);
-    std::memcpy(p, &value, static_cast<size_t>(width));
-}
-
-inline void StoreBigEndian(uint8_t* p, uint64_t value, int width) {
-    value <<= 64 - 8 * width;
-    if constexpr (std::endian::native == std::endian::little) value = Reversed(value);
-    std::memcpy(p, &value, static_cast<size_t>(width));
-}
-
-}  // namespace byteorder
 
 }  // namespace brisvel

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "brisvel/ByteOrder.h"
 #include "encoding/AnsiCodePage.h"
 
 namespace brisvel::appforge {
@@ -37,7 +38,7 @@ uint8_t BlockReader::U8(size_t at) const {
 
 size_t BlockReader::U16(size_t at) const {
     Need(at, 2);
-    return static_cast<size_t>(bytes_[at]) * 256 + bytes_[at + 1];
+    return byteorder::LoadBig16(bytes_.data() + at);
 }
 
 size_t BlockReader::Position(size_t at) const {

@@ -44,7 +44,10 @@ int64_t Whole(const std::string& text, int16_t field, double low, double high, c
 
 }  // namespace
 
-const char* const kRecordEpochText = "1904-01-01 00:00:00";
+void RaiseNoValue(int16_t field, const char* type) {
+    Raise(errTypeMismatch, kSource,
+          "field " + std::to_string(field) + " has no value to read as " + type);
+}
 
 std::string NumberText(double value) {
     return FormatNumber(value);

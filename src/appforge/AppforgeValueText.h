@@ -31,6 +31,15 @@ int32_t DateToRecordSeconds(Date value, int16_t field);
 Date RecordSecondsToDate(int32_t seconds);
 
 // The text of the start of the 1904 count, given to an empty date field that is encoded.
-extern const char* const kRecordEpochText;
+inline constexpr char kRecordEpochText[] = "1904-01-01 00:00:00";
+
+// The value of a field's text by `parse`, or T's zero when the field is empty.
+template <class T>
+T OrZero(const std::string& text, int16_t field, T (*parse)(const std::string&, int16_t)) {
+    return text.empty() ? T{} : parse(text, field);
+}
+
+// Raises 13 for a read of an empty field that has no zero to give.
+[[noreturn]] void RaiseNoValue(int16_t field, const char* type);
 
 }  // namespace brisvel::appforge

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "appforge/AppforgeBlockText.h"
+#include "appforge/AppforgeFieldTraits.h"
+#include "brisvel/ByteOrder.h"
 #include "brisvel/Error.h"
 
 namespace brisvel {
@@ -37,31 +39,8 @@ constexpr size_t kSortEntrySize = 4;
 
 constexpr int64_t kMaxPosition = 32767;  // 16-bit quantities of the layout are signed
 
-// Bytes a field of the type counts in the minimum record size.
-int MinimumSize(eFieldTypes type) {
-    switch (type) {
-        case eByteField:
-        case eBooleanField:
-        case eStringField:
-        case eSignatureField:
-            return 1;
-        case eIntegerField:
-            return 2;
-        case eLongField:
-        case eFloatField:
-        case eDateField:
-            return 4;
-        case eDoubleField:
-        case eCurrencyField:
-            return 8;
-        default:
-            return 0;
-    }
-}
-
 void Put16(std::vector<uint8_t>& bytes, size_t at, int64_t value) {
-    bytes[at] = static_cast<uint8_t>(value >> 8);
-    bytes[at + 1] = static_cast<uint8_t>(value & 0xFF);
+    byteorder::StoreBig16(bytes.data() + at, static_cast<uint16_t>(value));
 }
 
 // A 16-bit quantity of the layout; above 32767 it does not fit the block's signed fields.
@@ -88,7 +67,7 @@ std::shared_ptr<PDBByteStream> PDBAppforgeDefinition::AppInfoBlock() const {
     for (const Field& field : fields_) {
         names.push_back(appforge::EncodeBlockText(field.name));
         length += names.back().size() + 1;
-        minimumSize += MinimumSize(field.type);
+        minimumSize += appforge::TraitsOf(field.type).size;
     }
     const int64_t tablePosition = Checked16(24 + kFieldEntrySize * n, "table name position");
     Checked16(static_cast<int64_t>(length) - 277, "block length");

@@ -3,7 +3,9 @@
 #include "brisvel/PDBUtils.h"
 
 #include <cmath>
+#include <string_view>
 
+#include "brisvel/ByteOrder.h"
 #include "brisvel/Error.h"
 #include "encoding/AnsiCodePage.h"
 
@@ -73,17 +75,15 @@ int32_t PDBUtils::DateToPalmLong(Date d) {
 int32_t PDBUtils::PalmIDtoLong(const std::string& PalmId) {
     const std::string codes = AnsiCodePage::Encode(PalmId);
     if (codes.size() != 4) return 0;
-    uint32_t id = 0;
-    for (char c : codes) id = (id << 8) | static_cast<uint8_t>(c);
+    const uint32_t id = byteorder::LoadBig32(reinterpret_cast<const uint8_t*>(codes.data()));
     if (id >= 0x80000000u) RaiseOverflow("the first character of id " + PalmId + " is above 127");
     return static_cast<int32_t>(id);
 }
 
 std::string PDBUtils::PalmLongtoId(int32_t PalmId) {
-    const auto id = static_cast<uint32_t>(PalmId);
-    std::string codes;
-    for (int shift = 24; shift >= 0; shift -= 8) codes.push_back(static_cast<char>(id >> shift));
-    return AnsiCodePage::Decode(codes);
+    uint8_t codes[4];
+    byteorder::StoreBig32(codes, static_cast<uint32_t>(PalmId));
+    return AnsiCodePage::Decode(std::string_view(reinterpret_cast<const char*>(codes), 4));
 }
 
 std::vector<uint8_t> PDBUtils::ToUTF8(int32_t UTF16) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "brisvel/ByteOrder.h"
 #include "brisvel/CHashTable.h"
 #include "brisvel/Error.h"
 
@@ -36,15 +37,16 @@ constexpr int64_t kMaxReserve = 1 << 22;
 // ---- the record codec ---------------------------------------------------------------------------
 
 void AppendEntry(std::vector<uint8_t>& out, int32_t id, const std::string& keyBytes) {
-    const auto u = static_cast<uint32_t>(id);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
     const size_t n = keyBytes.size();
+    const size_t at = out.size();
+    out.resize(at + kIdSize + (n < kLongLength ? 1 : 3));
+    uint8_t* p = out.data() + at;
+    byteorder::StoreLittle32(p, static_cast<uint32_t>(id));
     if (n < kLongLength) {
-        out.push_back(static_cast<uint8_t>(n));
+        p[kIdSize] = static_cast<uint8_t>(n);
     } else {
-        out.push_back(kLongLength);
-        out.push_back(static_cast<uint8_t>(n & 0xFF));
-        out.push_back(static_cast<uint8_t>(n >> 8));
+        p[kIdSize] = kLongLength;
+        byteorder::StoreLittle16(p + kIdSize + 1, static_cast<uint16_t>(n));
     }
     out.insert(out.end(), keyBytes.begin(), keyBytes.end());
 }
@@ -56,13 +58,12 @@ bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id,
     const size_t size = record.size();
     if (at > size || size - at < kIdSize + 1) return false;
     const uint8_t* p = record.data() + at;
-    id = static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                              uint32_t{p[3]} << 24);
+    id = static_cast<int32_t>(byteorder::LoadLittle32(p));
     at += kIdSize;
     size_t n = record[at++];
     if (n == kLongLength) {
         if (size - at < 2) return false;
-        n = size_t{record[at]} | size_t{record[at + 1]} << 8;
+        n = byteorder::LoadLittle16(record.data() + at);
         at += 2;
         if (n > kMaxKeyBytes) return false;  // a negative 16-bit length
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "brisvel/ByteOrder.h"
 #include "common/Text.h"
 #include "encoding/AnsiCodePage.h"
 
@@ -44,51 +45,79 @@ bool IsHeaderFormOf(const std::string& read, const std::string& name) {
 void Header::EncodeTo(uint8_t* out) const {
     EncodeText(out + kNameAt, kMaxNameLength, name);
     out[kNameAt + kMaxNameLength] = 0;
-    EncodeFixed16(out + kAttributesAt, attributes);
-    EncodeFixed16(out + kVersionAt, version);
-    EncodeFixed32(out + kCreationDateAt, creationDate);
-    EncodeFixed32(out + kModificationDateAt, modificationDate);
-    EncodeFixed32(out + kBackupDateAt, backupDate);
-    EncodeFixed32(out + kModificationNumberAt, modificationNumber);
-    EncodeFixed32(out + kAppInfoOffsetAt, appInfoOffset);
-    EncodeFixed32(out + kSortInfoOffsetAt, sortInfoOffset);
+    byteorder::StoreBig16(out + kAttributesAt, attributes);
+    byteorder::StoreBig16(out + kVersionAt, version);
+    byteorder::StoreBig32(out + kCreationDateAt, creationDate);
+    byteorder::StoreBig32(out + kModificationDateAt, modificationDate);
+    byteorder::StoreBig32(out + kBackupDateAt, backupDate);
+    byteorder::StoreBig32(out + kModificationNumberAt, modificationNumber);
+    byteorder::StoreBig32(out + kAppInfoOffsetAt, appInfoOffset);
+    byteorder::StoreBig32(out + kSortInfoOffsetAt, sortInfoOffset);
     EncodeText(out + kTypeAt, kIdSize, type);
     EncodeText(out + kCreatorAt, kIdSize, creator);
-    EncodeFixed32(out + kUniqueIdSeedAt, uniqueIdSeed);
-    EncodeFixed32(out + kNextRecordListIdAt, nextRecordListId);
-    EncodeFixed16(out + kRecordCountAt, recordCount);
+    byteorder::StoreBig32(out + kUniqueIdSeedAt, uniqueIdSeed);
+    byteorder::StoreBig32(out + kNextRecordListIdAt, nextRecordListId);
+    byteorder::StoreBig16(out + kRecordCountAt, recordCount);
 }
 
-Header Header::DecodeFrom(const uint8_t* in) {
-    Header h;
-    h.name = DecodeText(in + kNameAt, kNameSize);
-    h.attributes = DecodeFixed16(in + kAttributesAt);
-    h.version = DecodeFixed16(in + kVersionAt);
-    h.creationDate = DecodeFixed32(in + kCreationDateAt);
-    h.modificationDate = DecodeFixed32(in + kModificationDateAt);
-    h.backupDate = DecodeFixed32(in + kBackupDateAt);
-    h.modificationNumber = DecodeFixed32(in + kModificationNumberAt);
-    h.appInfoOffset = DecodeFixed32(in + kAppInfoOffsetAt);
-    h.sortInfoOffset = DecodeFixed32(in + kSortInfoOffsetAt);
-    h.type = DecodeText(in + kTypeAt, kIdSize);
-    h.creator = DecodeText(in + kCreatorAt, kIdSize);
-    h.uniqueIdSeed = DecodeFixed32(in + kUniqueIdSeedAt);
-    h.nextRecordListId = DecodeFixed32(in + kNextRecordListIdAt);
-    h.recordCount = DecodeFixed16(in + kRecordCountAt);
-    return h;
+bool Header::DecodeFrom(std::span<const uint8_t>& in, std::string& error) {
+    if (in.size() < kHeaderSize) {
+        error = "header: " + std::to_string(in.size()) + " bytes, fewer than the " +
+                std::to_string(kHeaderSize) + " of a header";
+        return false;
+    }
+    const uint8_t* p = in.data();
+    name = DecodeText(p + kNameAt, kNameSize);
+    attributes = byteorder::LoadBig16(p + kAttributesAt);
+    version = byteorder::LoadBig16(p + kVersionAt);
+    creationDate = byteorder::LoadBig32(p + kCreationDateAt);
+    modificationDate = byteorder::LoadBig32(p + kModificationDateAt);
+    backupDate = byteorder::LoadBig32(p + kBackupDateAt);
+    modificationNumber = byteorder::LoadBig32(p + kModificationNumberAt);
+    appInfoOffset = byteorder::LoadBig32(p + kAppInfoOffsetAt);
+    sortInfoOffset = byteorder::LoadBig32(p + kSortInfoOffsetAt);
+    type = DecodeText(p + kTypeAt, kIdSize);
+    creator = DecodeText(p + kCreatorAt, kIdSize);
+    uniqueIdSeed = byteorder::LoadBig32(p + kUniqueIdSeedAt);
+    nextRecordListId = byteorder::LoadBig32(p + kNextRecordListIdAt);
+    recordCount = byteorder::LoadBig16(p + kRecordCountAt);
+    in = in.subspan(kHeaderSize);
+    return true;
 }
 
 void Entry::EncodeTo(uint8_t* out) const {
-    EncodeFixed32(out, offset);
+    byteorder::StoreBig32(out, offset);
     out[4] = attributes;
-    EncodeFixed24(out + 5, uniqueId);
+    byteorder::StoreBig24(out + 5, uniqueId);
 }
 
-int64_t ListEnd(const uint8_t* headerBytes) {
-    return kHeaderSize + int64_t{kEntrySize} * DecodeFixed16(headerBytes + kRecordCountAt);
+bool Entry::DecodeFrom(std::span<const uint8_t>& in, std::string& error) {
+    if (in.size() < kEntrySize) {
+        error = "record entry: " + std::to_string(in.size()) + " bytes, fewer than the " +
+                std::to_string(kEntrySize) + " of an entry";
+        return false;
+    }
+    offset = byteorder::LoadBig32(in.data());
+    attributes = in[4];
+    uniqueId = byteorder::LoadBig24(in.data() + 5);
+    in = in.subspan(kEntrySize);
+    return true;
+}
+
+Entry Layout::EntryAt(size_t i) const {
+    std::span<const uint8_t> in = list.subspan(kEntrySize * i);
+    Entry entry;
+    std::string error;
+    entry.DecodeFrom(in, error);  // never short: DecodeLayout took the list whole
+    return entry;
 }
 
 namespace {
+
+// The end of a record list of `count` entries after the header.
+int64_t EndOfList(size_t count) {
+    return kHeaderSize + int64_t{kEntrySize} * static_cast<int64_t>(count);
+}
 
 // Names of the pieces in messages, made only when something failed.
 std::string RecordName(size_t i) {
@@ -106,18 +135,69 @@ std::string OrderError(const std::string& what, uint32_t offset, const std::stri
            " (offsets descend)";
 }
 
-// The size of a block from its offset to the next piece's offset (or the end of the file).
-bool BlockSize(const std::string& what, uint32_t offset, int64_t next, const std::string& nextName,
-               uint32_t& size, std::string& error) {
-    if (next < offset) {
-        error = OrderError(what, offset, nextName, next);
+// The record list after the header, whose count it gives: it must lie whole in the file and in
+// `in`, and every record must start inside the file after the list and at or after the record
+// before it. A start outside the file is reported before any pair of offsets out of order.
+bool DecodeRecordList(std::span<const uint8_t> in, Layout& out, std::string& error) {
+    const size_t n = out.header.recordCount;
+    const int64_t listEnd = EndOfList(n);
+    if (listEnd > out.fileSize || in.size() < kEntrySize * n) {
+        error = "record list: " + std::to_string(n) + " entries end at " + Hex(listEnd) +
+                ", beyond end of file (" + Hex(out.fileSize) + ")";
         return false;
     }
-    size = static_cast<uint32_t>(next - offset);
-    return true;
+    out.list = in.first(kEntrySize * n);
+    out.count = n;
+    std::string orderError;
+    Entry entry, previous;
+    for (size_t i = 0; i < n; ++i, previous = entry) {
+        if (!entry.DecodeFrom(in, error)) return false;
+        if (!CheckStart(entry.offset, listEnd, out.fileSize)) {
+            error = OffsetError(RecordName(i), entry.offset, listEnd, out.fileSize);
+            return false;
+        }
+        if (i > 0 && entry.offset < previous.offset && orderError.empty())
+            orderError =
+                OrderError(RecordName(i - 1), previous.offset, RecordName(i), entry.offset);
+    }
+    if (orderError.empty()) return true;
+    error = orderError;
+    return false;
+}
+
+// The AppInfo and SortInfo blocks, each absent at offset 0: a block must start inside the file
+// after the list, and runs to the next piece (the SortInfo block, else the first record, else the
+// end of the file), which must not lie before it.
+bool DecodeBlocks(Layout& out, std::string& error) {
+    const int64_t listEnd = EndOfList(out.count);
+    auto block = [&](const char* what, uint32_t offset, int64_t next, const std::string& nextName,
+                     Extent& extent) {
+        if (offset == 0) return true;
+        if (!CheckStart(offset, listEnd, out.fileSize)) {
+            error = OffsetError(what, offset, listEnd, out.fileSize);
+            return false;
+        }
+        if (next < offset) {
+            error = OrderError(what, offset, nextName, next);
+            return false;
+        }
+        extent = {offset, static_cast<uint32_t>(next - offset)};
+        return true;
+    };
+    const Header& h = out.header;
+    const int64_t firstRecord = out.count > 0 ? out.EntryAt(0).offset : out.fileSize;
+    const std::string firstName = out.count > 0 ? "record 1" : "the end of the file";
+    const bool sorted = h.sortInfoOffset != 0;
+    return block("AppInfo", h.appInfoOffset, sorted ? h.sortInfoOffset : firstRecord,
+                 sorted ? "the SortInfo block" : firstName, out.appInfo) &&
+           block("SortInfo", h.sortInfoOffset, firstRecord, firstName, out.sortInfo);
 }
 
 }  // namespace
+
+int64_t ListEnd(const uint8_t* headerBytes) {
+    return EndOfList(byteorder::LoadBig16(headerBytes + kRecordCountAt));
+}
 
 std::string OffsetError(const std::string& what, uint32_t offset, int64_t listEnd, int64_t fileSize,
                         const std::string& listName) {
@@ -129,75 +209,21 @@ std::string OffsetError(const std::string& what, uint32_t offset, int64_t listEn
 
 bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
                   std::string& error) {
-    if (fileSize < kHeaderSize || static_cast<int64_t>(prefix.size()) < kHeaderSize) {
+    if (fileSize < kHeaderSize) {
         error = "header: the file holds " + std::to_string(fileSize) + " bytes, fewer than the " +
                 std::to_string(kHeaderSize) + " of a header";
         return false;
     }
     Layout out;
-    out.header = Header::DecodeFrom(prefix.data());
-    const Header& h = out.header;
-    if (h.attributes & kResourceDatabaseAttribute) {
-        error = "header: attributes " + Hex(h.attributes) +
+    out.fileSize = fileSize;
+    std::span<const uint8_t> in(prefix);
+    if (!out.header.DecodeFrom(in, error)) return false;
+    if (out.header.attributes & kResourceDatabaseAttribute) {
+        error = "header: attributes " + Hex(out.header.attributes) +
                 " mark a resource database; only record databases are read";
         return false;
     }
-    const int64_t listEnd = ListEnd(prefix.data());
-    if (listEnd > fileSize || listEnd > static_cast<int64_t>(prefix.size())) {
-        error = "record list: " + std::to_string(h.recordCount) + " entries end at " +
-                Hex(listEnd) + ", beyond end of file (" + Hex(fileSize) + ")";
-        return false;
-    }
-
-    const size_t n = h.recordCount;
-    out.list = prefix.data() + kHeaderSize;
-    out.count = n;
-    out.fileSize = fileSize;
-    // One pass: a start outside the file is reported before any pair of offsets out of order,
-    // so the first such pair is only remembered until every start has been checked.
-    size_t firstDescending = n;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t offset = DecodeFixed32(out.list + kEntrySize * i);
-        if (!CheckStart(offset, listEnd, fileSize)) {
-            error = OffsetError(RecordName(i), offset, listEnd, fileSize);
-            return false;
-        }
-        const int64_t next = i + 1 == n ? fileSize : DecodeFixed32(out.list + kEntrySize * (i + 1));
-        if (next < offset && firstDescending == n) firstDescending = i;
-    }
-    if (firstDescending < n) {
-        const size_t i = firstDescending;
-        const bool last = i + 1 == n;
-        const int64_t next = last ? fileSize : out.EntryAt(i + 1).offset;
-        error = OrderError(RecordName(i), out.EntryAt(i).offset,
-                           last ? std::string("the end of the file") : RecordName(i + 1), next);
-        return false;
-    }
-
-    const int64_t firstRecord = n > 0 ? out.EntryAt(0).offset : fileSize;
-    const std::string firstName = n > 0 ? "record 1" : "the end of the file";
-    if (h.appInfoOffset != 0) {
-        if (!CheckStart(h.appInfoOffset, listEnd, fileSize)) {
-            error = OffsetError("AppInfo", h.appInfoOffset, listEnd, fileSize);
-            return false;
-        }
-        out.appInfo.offset = h.appInfoOffset;
-        const bool sorted = h.sortInfoOffset != 0;
-        if (!BlockSize("AppInfo", h.appInfoOffset, sorted ? h.sortInfoOffset : firstRecord,
-                       sorted ? std::string("the SortInfo block") : firstName, out.appInfo.size,
-                       error))
-            return false;
-    }
-    if (h.sortInfoOffset != 0) {
-        if (!CheckStart(h.sortInfoOffset, listEnd, fileSize)) {
-            error = OffsetError("SortInfo", h.sortInfoOffset, listEnd, fileSize);
-            return false;
-        }
-        out.sortInfo.offset = h.sortInfoOffset;
-        if (!BlockSize("SortInfo", h.sortInfoOffset, firstRecord, firstName, out.sortInfo.size,
-                       error))
-            return false;
-    }
+    if (!DecodeRecordList(in, out, error) || !DecodeBlocks(out, error)) return false;
     layout = std::move(out);
     return true;
 }

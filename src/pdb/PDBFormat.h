@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,32 +75,6 @@ constexpr int32_t kUniqueIdSeedAt = 68;
 constexpr int32_t kNextRecordListIdAt = 72;
 constexpr int32_t kRecordCountAt = 76;
 
-// Unchecked big-endian helpers; callers make sure the bytes are there.
-inline uint16_t DecodeFixed16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-inline uint32_t DecodeFixed24(const uint8_t* p) {
-    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-}
-inline uint32_t DecodeFixed32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-inline void EncodeFixed16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-inline void EncodeFixed24(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 16);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v);
-}
-inline void EncodeFixed32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
 // A text field: ANSI codes, cut or zero-padded to the width; read up to the first zero byte.
 void EncodeText(uint8_t* out, int32_t width, const std::string& text);
 std::string DecodeText(const uint8_t* in, int32_t width);
@@ -127,8 +102,9 @@ struct Header {
 
     // Writes kHeaderSize bytes.
     void EncodeTo(uint8_t* out) const;
-    // Reads kHeaderSize bytes; the caller has checked that they are there.
-    static Header DecodeFrom(const uint8_t* in);
+    // Reads the header from the front of `in` and advances `in` past it. False, with a message
+    // naming the header, when `in` holds fewer than kHeaderSize bytes; nothing changes then.
+    bool DecodeFrom(std::span<const uint8_t>& in, std::string& error);
 };
 
 struct Entry {
@@ -136,11 +112,11 @@ struct Entry {
     uint8_t attributes = 0;
     uint32_t uniqueId = 0;
 
+    // Writes kEntrySize bytes.
     void EncodeTo(uint8_t* out) const;
-    // Reads kEntrySize bytes; the caller has checked that they are there.
-    static Entry DecodeFrom(const uint8_t* in) {
-        return Entry{DecodeFixed32(in), in[4], DecodeFixed24(in + 5)};
-    }
+    // Reads an entry from the front of `in` and advances `in` past it. False, with a message
+    // naming the entry, when `in` holds fewer than kEntrySize bytes; nothing changes then.
+    bool DecodeFrom(std::span<const uint8_t>& in, std::string& error);
 };
 
 // Where a piece of the file lies.
@@ -154,17 +130,18 @@ struct Extent {
 // the layout.
 struct Layout {
     Header header;
-    const uint8_t* list = nullptr;  // recordCount entries
+    std::span<const uint8_t> list;  // the count entries, whole
     size_t count = 0;
     int64_t fileSize = 0;
     Extent appInfo;  // size 0 and offset 0 when there is none
     Extent sortInfo;
 
-    Entry EntryAt(size_t i) const { return Entry::DecodeFrom(list + kEntrySize * i); }
+    // The entry of record i, 0 <= i < count.
+    Entry EntryAt(size_t i) const;
     // From the record's offset to the next record's, or to the end of the file for the last.
     uint32_t RecordSize(size_t i) const {
-        const int64_t next = i + 1 == count ? fileSize : DecodeFixed32(list + kEntrySize * (i + 1));
-        return static_cast<uint32_t>(next - DecodeFixed32(list + kEntrySize * i));
+        const int64_t next = i + 1 == count ? fileSize : int64_t{EntryAt(i + 1).offset};
+        return static_cast<uint32_t>(next - EntryAt(i).offset);
     }
 };
 
@@ -175,9 +152,9 @@ int64_t ListEnd(const uint8_t* headerBytes);
 // Decodes the header and checks the record list from `prefix` (the first ListEnd bytes of the
 // file, or fewer when the file is shorter) for a file of `fileSize` bytes, and derives the size of
 // every block from its neighbours' offsets (the layout's RecordSize gives the records'). False with
-// a message naming the field that failed when the header is short, the list does not fit, or a
-// record or block would start inside the header or list, end past the end of the file, or have a
-// negative size.
+// a message naming the field that failed when the file is shorter than a header, the header marks
+// a resource database, the list does not fit, or a record or block would start inside the header
+// or list, end past the end of the file, or have a negative size.
 bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& layout,
                   std::string& error);
 

@@ -191,6 +191,16 @@ TEST(PDBAppforgeRecord, EmptyFieldsEncodeAsZeroAndAreGivenZeroTexts) {
     EXPECT_EQ(Encoded(r), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(PDBAppforgeRecord, FieldsAddedToTheTableLaterEncodeAsEmptyFields) {
+    PDBAppforgeRecord r = RecordOf({eByteField});
+    r.ByteValue(1, 7);
+    r.AppforgeDefinition()->AddFieldName("later", eLongField);
+    r.AppforgeDefinition()->AddFieldName("date", eDateField);
+    EXPECT_EQ(Encoded(r), (Bytes{7, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(r.StringValue(2), "0");
+    EXPECT_EQ(r.StringValue(3), "1904-01-01 00:00:00");
+}
+
 TEST(PDBAppforgeRecord, ShortRecordRaisesSubscriptKeepingWhatWasRead) {
     PDBAppforgeRecord r = RecordOf({eIntegerField, eStringField, eLongField, eByteField});
     const Failure f = FailureOf([&] { r.ByteStream(StreamOf({0x00, 0x05, 'h', 'i', 0, 0, 1})); });
