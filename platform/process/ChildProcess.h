@@ -70,7 +70,8 @@ class ChildProcess {
     // Starts the program. A program that cannot start leaves Started() false and the reason in
     // the result; with a gate that reason is known only once the gate is open, in Wait.
     explicit ChildProcess(const ProcessRequest& request);
-    // A child still running is killed with its process group and collected.
+    // A child still running is killed with its process group and collected. A moved-from object
+    // may only be destroyed or assigned to.
     ~ChildProcess();
     ChildProcess(ChildProcess&&) noexcept;
     ChildProcess& operator=(ChildProcess&&) noexcept;
@@ -82,8 +83,8 @@ class ChildProcess {
     // Moves input and output until `text` appears in either captured stream (true), both streams
     // end or the time-out passes (false). The text stays in the result of Wait.
     bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
-    // Writes the input, reads the output to its end and collects the child. Once the time-out
-    // has passed the child and its process group are killed.
+    // Writes the input, reads the output to its end and collects the child. When the time-out
+    // (counted from this call) passes first, the child and its process group are killed.
     ProcessResult Wait(std::chrono::milliseconds timeout = kNoTimeout);
 
     // Starts the program and waits for it.
