@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-#include <cstdlib>
 #include <filesystem>
 
 #include "QtTestApp.h"
 #include "gui/FormView.h"
 #include "registry/cConduitList.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
@@ -24,9 +24,9 @@ class MemoRunScreenshotTest : public QtTest {
 };
 
 TEST_F(MemoRunScreenshotTest, StatusWindowDuringARun) {
-    std::string regsvr = std::string("BRISVEL_HOME='") + dir_.Path() + "' '" BRISVEL_REGSVR "' '" +
-                         BRISVEL_MEMO_MODULE + "' >/dev/null";
-    ASSERT_EQ(std::system(regsvr.c_str()), 0);
+    const auto regsvr =
+        RunProgram({BRISVEL_REGSVR, BRISVEL_MEMO_MODULE}, {"BRISVEL_HOME=" + dir_.Path()});
+    ASSERT_EQ(regsvr.exitStatus, 0) << regsvr.Describe() << "\n" << regsvr.err;
     TempDir::WriteFile(dir_ / "Brisvel.ini", "[Memos]\r\nClassID=Brisvel.MemoConduit\r\n");
     for (const char* name : {"Calls", "Ideas", "Shopping"})
         TempDir::WriteFile(dir_ / "Memos/notes/" + name + ".txt", std::string("about ") + name);

@@ -2,22 +2,16 @@
 // fails on bad files and wrong usage.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
 #include "PdbTestFiles.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace brisvel::pdbtest {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
 
 // A resource database: the header of `layout` (its attributes should mark a resource
 // database), then one 10-byte entry per resource, the two filler bytes and the data.
@@ -44,23 +38,19 @@ Bytes Prc(Layout layout, const std::vector<Res>& resources) {
     return file;
 }
 
+using Result = platform::ProcessResult;
+
 class PdbToolTest : public ::testing::Test {
   protected:
     test::TempDir dir;
 
-    Result Run(const std::string& args) {
-        const std::string command = std::string("'") + BRISVEL_PDB_TOOL + "' " + args + " >'" +
-                                    dir / "out" + "' 2>'" + dir / "err" + "'";
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = test::TempDir::ReadFile(dir / "out");
-        r.err = test::TempDir::ReadFile(dir / "err");
-        return r;
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), BRISVEL_PDB_TOOL);
+        return test::RunProgram(args);
     }
     std::string Write(const std::string& name, const Bytes& bytes) {
         test::TempDir::WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
-        return "'" + dir / name + "'";
+        return dir / name;
     }
     static bool Has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
@@ -71,8 +61,8 @@ class PdbToolTest : public ::testing::Test {
 };
 
 TEST_F(PdbToolTest, InfoJsonHasExactlyTheKeysInOrder) {
-    const Result r = Run("info --json " + Write("s.pdb", sample));
-    ASSERT_EQ(r.status, 0) << r.err;
+    const Result r = Run({"info", "--json", Write("s.pdb", sample)});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(
         r.out,
@@ -86,15 +76,15 @@ TEST_F(PdbToolTest, InfoJsonHasExactlyTheKeysInOrder) {
 
 TEST_F(PdbToolTest, InfoAndDumpShowTheRecords) {
     const std::string file = Write("s.pdb", sample);
-    const Result info = Run("info " + file);
-    ASSERT_EQ(info.status, 0) << info.err;
+    const Result info = Run({"info", file});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
     EXPECT_TRUE(Has(info.out, "Kind:                record database\n")) << info.out;
     EXPECT_TRUE(Has(info.out, "Records:             2")) << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(1\s+0x63\s+2\s+0x40\s+0\s+7\s+dirty)")))
         << info.out;
 
-    const Result dump = Run("dump " + file);
-    ASSERT_EQ(dump.status, 0) << dump.err;
+    const Result dump = Run({"dump", file});
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
     EXPECT_TRUE(Has(dump.out,
                     "Record 1  id 7  attributes 0x40 (dirty; category 0)  size 2\n"
                     "  00000000  41 42"))
@@ -114,8 +104,8 @@ TEST_F(PdbToolTest, InfoNamesFlagsCategoriesAndTimes) {
         .backup = 0,
         .records = {
             {{1}, 0x40 | 3, 1}, {{2}, 0x80 | 0x08, 2}, {{3}, 0x10 | 0x0F, 3}, {{4}, 0x20, 4}}});
-    const Result r = Run("info " + Write("f.pdb", file));
-    ASSERT_EQ(r.status, 0) << r.err;
+    const Result r = Run({"info", Write("f.pdb", file)});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "Attributes:          0x100C (dirty AppInfo, backup, unnamed 0x1000)"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "Created:             2024-03-05 13:45:07 (")) << r.out;
@@ -138,8 +128,8 @@ TEST_F(PdbToolTest, InfoNamesFlagsCategoriesAndTimes) {
 TEST_F(PdbToolTest, OpensExactlyTheFileGiven) {
     Write("plain", sample);
     Write("plain.pdb", Build(Layout{.name = "Other"}));
-    const Result plain = Run("info '" + dir / "plain" + "'");
-    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result plain = Run({"info", dir / "plain"});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
     EXPECT_TRUE(Has(plain.out, "Name:                Sample \"q\"\n")) << plain.out;
     EXPECT_TRUE(Has(plain.out, "File:                " + dir / "plain" + "\n")) << plain.out;
 
@@ -151,8 +141,8 @@ TEST_F(PdbToolTest, OpensExactlyTheFileGiven) {
     };
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
-        const Result r = Run("info '" + path + "'");
-        EXPECT_EQ(r.status, 2);
+        const Result r = Run({"info", path});
+        EXPECT_EQ(r.exitStatus, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "brisvel-pdb: " + message + "\n");
     }
@@ -162,8 +152,8 @@ TEST_F(PdbToolTest, ResourceDatabasesShowTheirResourceList) {
     const Bytes prc = Prc(Layout{.name = "Tool", .attributes = 0x0001, .type = "appl"},
                           {{"code", 1, {0xAA, 0xBB, 0xCC}}, {"tver", 1000, {0x31}}});
     const std::string file = Write("t.prc", prc);
-    const Result info = Run("info " + file);
-    ASSERT_EQ(info.status, 0) << info.err;
+    const Result info = Run({"info", file});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
     EXPECT_TRUE(Has(info.out, "Kind:                resource database\n")) << info.out;
     EXPECT_TRUE(Has(info.out, "(resource database)")) << info.out;
     EXPECT_TRUE(Has(info.out, "Resources:           2\n")) << info.out;
@@ -171,15 +161,15 @@ TEST_F(PdbToolTest, ResourceDatabasesShowTheirResourceList) {
         << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(2\s+tver\s+1000\s+0x67\s+1\n)")));
 
-    const Result json = Run("info --json " + file);
-    ASSERT_EQ(json.status, 0) << json.err;
+    const Result json = Run({"info", "--json", file});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
     EXPECT_TRUE(Has(json.out,
                     "\"resourceCount\":2,\"resources\":[{\"index\":1,\"type\":\"code\","
                     "\"id\":1,\"offset\":100,\"size\":3},"))
         << json.out;
 
-    const Result dump = Run("dump " + file);
-    ASSERT_EQ(dump.status, 0) << dump.err;
+    const Result dump = Run({"dump", file});
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
     EXPECT_TRUE(Has(dump.out, "Resource 1  type code  id 1  size 3\n  00000000  AA BB CC"))
         << dump.out;
 
@@ -196,8 +186,8 @@ TEST_F(PdbToolTest, ResourceDatabasesShowTheirResourceList) {
     };
     for (const auto& [bytes, reason] : bad) {
         SCOPED_TRACE(reason);
-        const Result r = Run("info " + Write("bad.prc", bytes));
-        EXPECT_EQ(r.status, 2);
+        const Result r = Run({"info", Write("bad.prc", bytes)});
+        EXPECT_EQ(r.exitStatus, 2);
         EXPECT_TRUE(Has(r.err, "bad.prc: " + reason)) << r.err;
     }
 }
@@ -205,8 +195,8 @@ TEST_F(PdbToolTest, ResourceDatabasesShowTheirResourceList) {
 TEST_F(PdbToolTest, ReadsARealResourceDatabase) {
     const std::string real = BRISVEL_REAL_PDB_DIR "/pilot-link__getrom.prc";
     if (!std::filesystem::exists(real)) GTEST_SKIP() << real << " is not there";
-    const Result r = Run("info '" + real + "'");
-    ASSERT_EQ(r.status, 0) << r.err;
+    const Result r = Run({"info", real});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "Type / creator:      appl / getr\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "Resources:           7\n")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(1\s+code\s+1\s+0x96\s+458\n)"))) << r.out;
@@ -223,10 +213,12 @@ TEST_F(PdbToolTest, BadFilesGiveOneLineOnStandardErrorAndStatusTwo) {
         {Write("tiny.pdb", Bytes(10, 0)), "fewer than the 78 of a header"},
     };
     for (const auto& [file, reason] : cases) {
-        for (const char* command : {"info ", "info --json ", "dump "}) {
-            SCOPED_TRACE(std::string(command) + file);
-            const Result r = Run(std::string(command) + file);
-            EXPECT_EQ(r.status, 2);
+        for (std::vector<std::string> args :
+             std::vector<std::vector<std::string>>{{"info"}, {"info", "--json"}, {"dump"}}) {
+            args.push_back(file);
+            SCOPED_TRACE(testing::PrintToString(args));
+            const Result r = Run(args);
+            EXPECT_EQ(r.exitStatus, 2);
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -235,19 +227,24 @@ TEST_F(PdbToolTest, BadFilesGiveOneLineOnStandardErrorAndStatusTwo) {
 }
 
 TEST_F(PdbToolTest, HelpVersionAndWrongUsage) {
-    const Result help = Run("--help");
-    EXPECT_EQ(help.status, 0);
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(Has(help.out, "Usage: brisvel-pdb info"));
-    const Result version = Run("--version");
-    EXPECT_EQ(version.status, 0);
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
     EXPECT_TRUE(
         std::regex_match(version.out, std::regex(R"(brisvel-pdb \(Brisvel\) \d+\.\d+\.\d+\n)")))
         << version.out;
-    for (const char* args :
-         {"", "frob x.pdb", "info", "info --yaml x.pdb", "dump a b", "--version x.pdb"}) {
-        SCOPED_TRACE(args);
+    const std::vector<std::vector<std::string>> wrong = {{},
+                                                         {"frob", "x.pdb"},
+                                                         {"info"},
+                                                         {"info", "--yaml", "x.pdb"},
+                                                         {"dump", "a", "b"},
+                                                         {"--version", "x.pdb"}};
+    for (const auto& args : wrong) {
+        SCOPED_TRACE(testing::PrintToString(args));
         const Result r = Run(args);
-        EXPECT_EQ(r.status, 64);
+        EXPECT_EQ(r.exitStatus, 64);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(Has(r.err, "Usage:"));
     }

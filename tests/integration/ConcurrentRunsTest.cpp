@@ -3,11 +3,11 @@
 // is in progress, nothing is lost or doubled, no run is told its conduit is not registered, no INI
 // write is lost, and every log holds one whole run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <future>
 #include <iostream>
 
 #include "MemoHome.h"
@@ -51,22 +51,19 @@ void ExpectWholeLog(const std::string& path) {
         << log;
 }
 
-// Starts the programs held back by one barrier, releases them together, and collects them.
+// Starts the programs held back by one gate, opens it, and collects them, each on a thread of its
+// own: a run waiting for another's lock never waits for its output to be read.
 std::vector<RunResult> RunTogether(MemoHome& home,
                                    const std::vector<std::vector<std::string>>& programs) {
-    int barrier[2];
-    EXPECT_EQ(pipe(barrier), 0);
+    platform::StartGate gate;
     std::vector<RunningProgram> started;
-    for (const auto& argv : programs) {
-        RunOptions options;
-        options.barrierFd = barrier[0];
-        options.barrierWriteFd = barrier[1];
-        started.push_back(home.Start(argv, options));
-    }
-    close(barrier[0]);
-    close(barrier[1]);
+    for (const auto& argv : programs) started.push_back(home.Start(argv, {.gate = &gate}));
+    gate.Open();
+    std::vector<std::future<RunResult>> ends;
+    for (RunningProgram& p : started)
+        ends.push_back(std::async(std::launch::async, [&home, &p] { return home.Wait(p); }));
     std::vector<RunResult> results;
-    for (const RunningProgram& p : started) results.push_back(home.Wait(p));
+    for (auto& end : ends) results.push_back(end.get());
     return results;
 }
 

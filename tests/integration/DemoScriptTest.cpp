@@ -2,12 +2,10 @@
 // build's progress, shows the compiler's errors when the build fails, and exits with the status of
 // what failed.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace brisvel {
@@ -15,10 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = platform::ProcessResult;
 
 class DemoScriptTest : public testing::Test {
   protected:
@@ -32,13 +27,7 @@ class DemoScriptTest : public testing::Test {
         test::TempDir::WriteFile(dir_ / name, "#!/usr/bin/env bash\n" + body);
         fs::permissions(dir_ / name, fs::perms::owner_all);
     }
-    Result Demo() {
-        const std::string line = "bash '" + dir_ / "scripts/demo.sh" + "' >'" + dir_ / "out" +
-                                 "' 2>'" + dir_ / "err" + "' </dev/null";
-        const int raw = std::system(line.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::TempDir::ReadFile(dir_ / "out"),
-                test::TempDir::ReadFile(dir_ / "err")};
-    }
+    Result Demo() { return test::RunProgram({"bash", dir_ / "scripts/demo.sh"}); }
     test::TempDir dir_;
 };
 
@@ -61,7 +50,7 @@ TEST_F(DemoScriptTest, AFailedSetupOrBuildShowsWhyAndKeepsItsStatus) {
         SCOPED_TRACE(why);
         Script("scripts/setup.sh", setup);
         const Result r = Demo();
-        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.exitStatus, status) << r.Describe();
         EXPECT_NE(r.out.find("== checking the packages"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("(exit status " + std::to_string(status) + ")"), std::string::npos);
@@ -83,7 +72,7 @@ TEST_F(DemoScriptTest, TheRunsStatusIsTheScriptsStatus) {
            "Memos.log\"\nexit 1\n");
     Script("build/tools/brisvel-pdb", "echo \"info of $2\"\n");
     const Result r = Demo();
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.exitStatus, 1) << r.Describe() << "\n" << r.err;
     for (const char* shown : {"== the build is up to date\n", "== making the demonstration home",
                               "== exit status 1\n", "info of ", "Sync Failed\n"})
         EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;

@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "MemoHome.h"
+#include "support/RunProgram.h"
 
 namespace brisvel::test {
 namespace {
 
 enum Variant { kFirstImport, kEditsOnBothSides };
+const char* const kStrace = "/usr/bin/strace";
 const char* const kOps[] = {"open", "read", "write", "fsync", "rename"};
 
 struct Target {
@@ -184,7 +186,7 @@ TEST_P(PublishedFileTest, EveryRenameFollowsAnFsyncOfTheNewFile) {
 // The same faults at the system-call level (strace), which also reaches the calls that the C
 // library makes inside itself: the first open, read and rename of the database.
 TEST(SyscallFaultTest, DatabaseFaultsFailTheRunAndACleanRunMakesTheDataWhole) {
-    if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
+    if (RunProgram({kStrace, "-f", "-qq", "-o", "/dev/null", "true"}).exitStatus != 0)
         GTEST_SKIP() << "cannot inject here: strace is missing or may not trace";
     const char* const injections[] = {"openat:error=EIO:when=1", "read:error=EIO:when=1",
                                       "openat:error=EACCES:when=2",
@@ -198,7 +200,7 @@ TEST(SyscallFaultTest, DatabaseFaultsFailTheRunAndACleanRunMakesTheDataWhole) {
         const std::string trace = home.Root() + "/strace.out";
         const std::string calls =
             std::string(injection).substr(0, std::string(injection).find(':'));
-        std::vector<std::string> argv = {"/usr/bin/strace",
+        std::vector<std::string> argv = {kStrace,
                                          "-f",
                                          "-qq",
                                          "-o",

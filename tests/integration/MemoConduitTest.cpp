@@ -2,11 +2,8 @@
 // two-way cycle, conflicts, a cancelled run, and the failures a user sees on standard error.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -14,6 +11,7 @@
 #include "brisvel/PDBByteStream.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/modUserName.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace brisvel {
@@ -21,10 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string err;
-};
+using RunResult = platform::ProcessResult;
+using Args = std::vector<std::string>;
 
 // The AppInfo block of a PDB file read from its bytes alone: from the header's AppInfo offset
 // to the first record, or to the end of a file without records; empty when there is none.
@@ -45,23 +41,19 @@ class MemoConduitTest : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(notes_);
-        Expect(Shell(std::string("'") + BRISVEL_REGSVR + "' '" + BRISVEL_MEMO_MODULE + "'"), 0);
+        Expect(test::RunProgram({BRISVEL_REGSVR, BRISVEL_MEMO_MODULE}, Env()), 0);
         test::TempDir::WriteFile(dir_ / "home/Brisvel.ini",
                                  "[Memos]\r\nClassID=Brisvel.MemoConduit\r\n");
     }
 
     static void Expect(const RunResult& run, int status) {
-        ASSERT_EQ(run.status, status) << run.err;
+        ASSERT_EQ(run.exitStatus, status) << run.Describe() << "\n" << run.err;
     }
 
-    RunResult Shell(const std::string& command) {
-        std::string line = "BRISVEL_HOME='" + dir_ / "home" + "' XDG_DATA_HOME='" + dir_ / "data" +
-                           "' " + command + " 2>'" + dir_ / "err" + "' >/dev/null";
-        int raw = std::system(line.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::TempDir::ReadFile(dir_ / "err")};
-    }
-    RunResult Sync(const std::string& arguments = "-AppId Memos -Database 4") {
-        return Shell(std::string("'") + BRISVEL_PROGRAM + "' " + arguments);
+    Args Env() const { return {"BRISVEL_HOME=" + dir_ / "home", "XDG_DATA_HOME=" + dir_ / "data"}; }
+    RunResult Sync(Args arguments = {"-AppId", "Memos", "-Database", "4"}) {
+        arguments.insert(arguments.begin(), BRISVEL_PROGRAM);
+        return test::RunProgram(arguments, Env());
     }
     std::string Log() {
         return test::TempDir::ReadFile(dir_ / "home/Memos" + "/" + modUserName::CurrentUserName() +
@@ -253,12 +245,12 @@ TEST_F(MemoConduitTest, MemoDbAppInfoIsLaidOutAsAHandheldsMemoDb) {
 }
 
 TEST_F(MemoConduitTest, FailuresAreReportedOnStandardError) {
-    RunResult unregistered = Sync("-AppId Nope -Database 4");
-    EXPECT_EQ(unregistered.status, 1);
+    RunResult unregistered = Sync({"-AppId", "Nope", "-Database", "4"});
+    EXPECT_EQ(unregistered.exitStatus, 1);
     EXPECT_NE(unregistered.err.find("This Application 'Nope' is not registered with Brisvel."),
               std::string::npos);
-    RunResult usage = Sync("-database");
-    EXPECT_EQ(usage.status, 1);
+    RunResult usage = Sync({"-database"});
+    EXPECT_EQ(usage.exitStatus, 1);
     EXPECT_NE(usage.err.find("No Application ID Supplied."), std::string::npos) << usage.err;
     EXPECT_NE(usage.err.find("    4- Windows PC (Default)"), std::string::npos);
 }
@@ -272,34 +264,17 @@ TEST_P(CancelledMemoRunTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) 
     constexpr int kNotes = 6000;
     for (int i = 0; i < kNotes; ++i)
         Note("n" + std::to_string(i) + ".txt", "note " + std::to_string(i));
-    int pipe_[2];
-    ASSERT_EQ(pipe(pipe_), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipe_[1], 2);
-        close(pipe_[0]);
-        setenv("BRISVEL_HOME", (dir_ / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        execl(BRISVEL_PROGRAM, BRISVEL_PROGRAM, "-AppId", "Memos", "-Database", "4", nullptr);
-        _exit(127);
-    }
-    close(pipe_[1]);
-    std::string seen;
-    char buffer[512];
-    while (seen.find("status: Synchronizing notes") == std::string::npos) {
-        ssize_t n = read(pipe_[0], buffer, sizeof buffer);
-        ASSERT_GT(n, 0) << seen;
-        seen.append(buffer, static_cast<size_t>(n));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe fills, the run waits
-    kill(child, GetParam());
-    while (read(pipe_[0], buffer, sizeof buffer) > 0) {
-    }
-    close(pipe_[0]);
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 130);
+    platform::ChildProcess run(
+        {.argv = {BRISVEL_PROGRAM, "-AppId", "Memos", "-Database", "4"}, .setEnv = Env()});
+    ASSERT_TRUE(run.WaitForOutput("status: Synchronizing notes", std::chrono::minutes(1)))
+        << run.Wait(std::chrono::seconds(0)).err;
+    // Held where it is, so that the signal finds it in the middle of its notes, however fast the
+    // machine is.
+    ASSERT_TRUE(run.Kill(SIGSTOP));
+    ASSERT_TRUE(run.Kill(GetParam()));
+    ASSERT_TRUE(run.Kill(SIGCONT));
+    const RunResult cancelled = run.Wait(std::chrono::minutes(1));
+    EXPECT_EQ(cancelled.exitStatus, 130) << cancelled.Describe();
     size_t saved = Records().size();
     EXPECT_GT(saved, 0u);
     EXPECT_LT(saved, static_cast<size_t>(kNotes));
@@ -364,7 +339,7 @@ TEST_F(MemoConduitTest, ANoteThatCannotBeReadFailsOnlyItselfAndTheRun) {
     fs::create_symlink("/proc/self/mem", notes_ + "/Bad.txt");
     Note("New.txt", "new");
     RunResult run = Sync();
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("1 note(s) could not be read, the first Bad.txt"), std::string::npos)
         << run.err;
     EXPECT_NE(Log().find("Skipped Bad.txt: Cannot read the note Bad.txt: Input/output error"),
@@ -390,7 +365,7 @@ TEST_F(MemoConduitTest, FilesThatExistButCannotBeReadStopTheRunAndStayAsTheyAre)
         const std::string good = test::TempDir::ReadFile(c.path);
         test::TempDir::WriteFile(c.path, c.bytes);
         RunResult run = Sync();
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_EQ(test::TempDir::ReadFile(c.path), c.bytes);
         test::TempDir::WriteFile(c.path, good);

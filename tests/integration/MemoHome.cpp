@@ -1,24 +1,17 @@
 // A prepared memo home, the programs run in it, and the checks of its data; see MemoHome.h.
 #include "MemoHome.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "brisvel/PDBByteStream.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/modUserName.h"
-
-extern char** environ;
 
 namespace brisvel::test {
 namespace {
@@ -187,60 +180,31 @@ void MemoHome::MakeEditsOnBothSides() {
 }
 
 RunningProgram MemoHome::Start(const std::vector<std::string>& argv, const RunOptions& options) {
-    RunningProgram program;
-    program.errPath = Root() + "/runs/" + std::to_string(++runs_) + ".err";
-    program.timeoutSeconds = options.timeoutSeconds;
-    std::vector<std::string> env = {"BRISVEL_HOME=" + Home(), "XDG_DATA_HOME=" + DataHome(),
-                                    "QT_QPA_PLATFORM=offscreen"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("BRISVEL_", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0)
-            env.push_back(entry);
-    }
-    env.insert(env.end(), options.env.begin(), options.env.end());
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    program.startedAt = Now();
-    program.pid = fork();
-    if (program.pid == 0) {
-        int err = open(program.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0), dup2(null, 1), dup2(err, 2);
-        if (options.barrierFd >= 0) {
-            close(options.barrierWriteFd);
-            char c;
-            while (read(options.barrierFd, &c, 1) > 0) {
-            }
-            close(options.barrierFd);
-        }
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    return program;
+    platform::ProcessRequest request{.argv = argv, .gate = options.gate};
+    request.unsetEnv = {"BRISVEL_*"};
+    request.setEnv = {"BRISVEL_HOME=" + Home(), "XDG_DATA_HOME=" + DataHome(),
+                      "QT_QPA_PLATFORM=offscreen"};
+    request.setEnv.insert(request.setEnv.end(), options.env.begin(), options.env.end());
+    const double startedAt = Now();
+    return {platform::ChildProcess(request), startedAt, options.timeoutSeconds};
 }
 
-RunResult MemoHome::Wait(const RunningProgram& program) {
+RunResult MemoHome::Wait(RunningProgram& program) {
+    const double left = program.timeoutSeconds - (Now() - program.startedAt);
+    const platform::ProcessResult end = program.process.Wait(
+        std::chrono::milliseconds(std::max<int64_t>(0, static_cast<int64_t>(left * 1000))));
     RunResult result;
-    int raw = 0;
-    while (waitpid(program.pid, &raw, WNOHANG) == 0) {
-        if (Now() - program.startedAt > program.timeoutSeconds && !result.timedOut) {
-            result.timedOut = true;
-            kill(program.pid, SIGKILL);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     result.seconds = Now() - program.startedAt;
-    if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) result.signal = WTERMSIG(raw);
-    result.err = TempDir::ReadFile(program.errPath);
+    result.status = end.exitStatus;
+    result.signal = end.signal;
+    result.timedOut = end.timedOut;
+    result.err = end.Started() ? end.err : end.startError;
     return result;
 }
 
 RunResult MemoHome::Run(const std::vector<std::string>& argv, const RunOptions& options) {
-    return Wait(Start(argv, options));
+    RunningProgram program = Start(argv, options);
+    return Wait(program);
 }
 
 std::vector<std::string> MemoHome::SyncArgs() const {

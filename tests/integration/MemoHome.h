@@ -3,14 +3,13 @@
 // per record, nothing lost, nothing doubled, nothing empty.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/process/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace brisvel::test {
@@ -25,18 +24,15 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::vector<std::string> env;  // extra "NAME=value" entries
-    int timeoutSeconds = 60;
-    // A start barrier: the child closes barrierWriteFd and waits for end of file on barrierFd
-    // before it starts, so that programs started one by one begin together.
-    int barrierFd = -1;
-    int barrierWriteFd = -1;
+    std::vector<std::string> env{};  // extra "NAME=value" entries
+    int timeoutSeconds = 60;         // from the start
+    // Holds the program until the gate opens, so that programs started one by one begin together.
+    platform::StartGate* gate = nullptr;
 };
 
 // A started program; Wait collects it.
 struct RunningProgram {
-    pid_t pid = -1;
-    std::string errPath;
+    platform::ChildProcess process;
     double startedAt = 0;
     int timeoutSeconds = 60;
 };
@@ -78,7 +74,7 @@ class MemoHome {
 
     // Programs.
     RunningProgram Start(const std::vector<std::string>& argv, const RunOptions& options = {});
-    RunResult Wait(const RunningProgram& program);
+    RunResult Wait(RunningProgram& program);
     RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
     RunResult Sync(const RunOptions& options = {});
     RunResult Regsvr(const std::string& module);
@@ -102,7 +98,6 @@ class MemoHome {
     TempDir dir_;
     std::multiset<std::string> expected_;
     std::set<std::string> conflicts_;  // texts that must survive in a conflict note
-    int runs_ = 0;
 };
 
 // Every entry under `folder` (type, size and content of files, link targets) except the

@@ -1,50 +1,45 @@
 // The brisvel program asked about itself (--help, --version) and the exit status of each kind of
 // run, as the README lists them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace brisvel {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = platform::ProcessResult;
+using Args = std::vector<std::string>;
 
 class ProgramAnswersTest : public testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_ / "home/Memos/notes");
-        ASSERT_EQ(
-            Shell(std::string("'") + BRISVEL_REGSVR + "' '" + BRISVEL_MEMO_MODULE + "'").status, 0);
+        const Result regsvr = Run({BRISVEL_REGSVR, BRISVEL_MEMO_MODULE});
+        ASSERT_EQ(regsvr.exitStatus, 0) << regsvr.Describe() << "\n" << regsvr.err;
         test::TempDir::WriteFile(dir_ / "home/Brisvel.ini",
                                  "[Memos]\r\nClassID=Brisvel.MemoConduit\r\n");
     }
-    Result Shell(const std::string& command) {
-        const std::string line = "BRISVEL_HOME='" + dir_ / "home" + "' XDG_DATA_HOME='" +
-                                 dir_ / "data" + "' " + command + " >'" + dir_ / "out" + "' 2>'" +
-                                 dir_ / "err" + "' </dev/null";
-        const int raw = std::system(line.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::TempDir::ReadFile(dir_ / "out"),
-                test::TempDir::ReadFile(dir_ / "err")};
+    Result Run(const Args& argv) {
+        return test::RunProgram(
+            argv, {"BRISVEL_HOME=" + dir_ / "home", "XDG_DATA_HOME=" + dir_ / "data"});
     }
-    Result Program(const std::string& arguments) {
-        return Shell(std::string("'") + BRISVEL_PROGRAM + "' " + arguments);
+    Result Program(Args arguments) {
+        arguments.insert(arguments.begin(), BRISVEL_PROGRAM);
+        return Run(arguments);
     }
     test::TempDir dir_;
 };
 
 TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
-    for (const char* help : {"--help", "-h", "-AppId Memos -Database 4 --help"}) {
-        SCOPED_TRACE(help);
+    for (const Args& help :
+         std::vector<Args>{{"--help"}, {"-h"}, {"-AppId", "Memos", "-Database", "4", "--help"}}) {
+        SCOPED_TRACE(testing::PrintToString(help));
         const Result r = Program(help);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.exitStatus, 0);
         EXPECT_EQ(r.err, "");
         // The sync run's usage text, for a terminal: LF line ends, without the failure line.
         EXPECT_EQ(r.out.rfind("Usage: Brisvel -AppId {application id} -Database {Database type}\n"
@@ -58,8 +53,8 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
         EXPECT_NE(r.out.find("Exit status: 0 done, 1 failed, 130 cancelled, 2 not available"),
                   std::string::npos);
     }
-    const Result version = Program("--version");
-    EXPECT_EQ(version.status, 0);
+    const Result version = Program({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.err, "");
     // "brisvel (Brisvel) " and a version of three numbers.
     const std::string prefix = "brisvel (Brisvel) ";
@@ -77,21 +72,25 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
 // 0 done, 1 failed, 2 not available in this version (the setup window, install and uninstall,
 // the component server, HotSync and ActiveSync runs).
 TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
-    const std::vector<std::tuple<const char*, int, const char*>> runs = {
-        {"-AppId Memos -Database 4", 0, ""},
-        {"-AppId Nope -Database 4", 1, "is not registered with Brisvel"},
-        {"-Database", 1, "No Application ID Supplied."},
-        {"-AppId Memos -Database x", 1, "is not a number"},
-        {"-AppId Memos -Database 0", 2, "HotSync runs are not available in this version"},
-        {"-AppId Memos -Database 5", 2, "Pocket PC runs are not available in this version"},
-        {"", 2, "setup window"},
-        {"-AppId Memos -install", 2, "not yet available"},
-        {"-Embedding", 2, "not yet available"},
+    const std::vector<std::tuple<Args, int, const char*>> runs = {
+        {{"-AppId", "Memos", "-Database", "4"}, 0, ""},
+        {{"-AppId", "Nope", "-Database", "4"}, 1, "is not registered with Brisvel"},
+        {{"-Database"}, 1, "No Application ID Supplied."},
+        {{"-AppId", "Memos", "-Database", "x"}, 1, "is not a number"},
+        {{"-AppId", "Memos", "-Database", "0"},
+         2,
+         "HotSync runs are not available in this version"},
+        {{"-AppId", "Memos", "-Database", "5"},
+         2,
+         "Pocket PC runs are not available in this version"},
+        {{}, 2, "setup window"},
+        {{"-AppId", "Memos", "-install"}, 2, "not yet available"},
+        {{"-Embedding"}, 2, "not yet available"},
     };
     for (const auto& [arguments, status, text] : runs) {
-        SCOPED_TRACE(arguments);
+        SCOPED_TRACE(testing::PrintToString(arguments));
         const Result r = Program(arguments);
-        EXPECT_EQ(r.status, status) << r.err;
+        EXPECT_EQ(r.exitStatus, status) << r.err;
         EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
     }
 }

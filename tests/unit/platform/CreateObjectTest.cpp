@@ -3,12 +3,11 @@
 #include "platform/com/CreateObject.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
 #include "platform/registry/RegistryStore.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace brisvel::platform {
@@ -16,35 +15,14 @@ namespace {
 
 struct ToolRun {
     int status = -1;
-    std::string output;  // standard output and standard error together
+    std::string output;  // standard output, then standard error
 };
 
 // Runs brisvel-regsvr with the arguments; the child inherits BRISVEL_HOME.
 ToolRun RunRegsvr(std::vector<std::string> args) {
     args.insert(args.begin(), BRISVEL_REGSVR);
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    ToolRun run;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        run.output.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const ProcessResult run = test::RunProgram(args);
+    return {run.exitStatus, run.Started() ? run.out + run.err : run.startError};
 }
 
 std::string CreateError(const std::string& className) {

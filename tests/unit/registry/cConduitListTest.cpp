@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <map>
 
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
 #include "platform/com/CreateObject.h"
 #include "registry/cConduitList.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 namespace brisvel {
@@ -156,9 +156,9 @@ TEST_F(ConduitListTest, KeysAreReadOnEveryRequest) {
 }
 
 TEST_F(ConduitListTest, ModuleRegisteredWithTheToolIsAsked) {
-    std::string command = std::string("BRISVEL_HOME='") + dir_.Path() + "' '" BRISVEL_REGSVR "' '" +
-                          BRISVEL_TEST_CONDUIT_MODULE + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto regsvr = test::RunProgram({BRISVEL_REGSVR, BRISVEL_TEST_CONDUIT_MODULE},
+                                         {"BRISVEL_HOME=" + dir_.Path()});
+    ASSERT_EQ(regsvr.exitStatus, 0) << regsvr.Describe() << "\n" << regsvr.err;
     WriteIni("[Mod]\nClassID=BrisvelTest.Conduit\n");
     cConduitList list;
     ASSERT_EQ(list.Count(), 1);
