@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "brisvel/ByteOrder.h"
 #include "brisvel/Error.h"
 #include "common/Text.h"
 #include "encoding/AnsiCodePage.h"
@@ -69,12 +70,6 @@ bool IsUpperAscii(std::string_view key) {
     return true;
 }
 
-// Four bytes as a little-endian word.
-uint32_t LoadWord32(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-
 uint32_t LookupHash(std::string_view key) {
     return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
 }
@@ -127,7 +122,8 @@ uint32_t CHashTable::Hash(std::string_view key) {
         // Four ASCII characters at once: their codes are the bytes of a little-endian word, and
         // each lands in its own byte of the hash, so the word turned by the shift XORs them all.
         if (key.size() - i >= 4) {
-            const uint32_t word = LoadWord32(key.data() + i);
+            const uint32_t word =
+                byteorder::LoadLittle32(reinterpret_cast<const uint8_t*>(key.data() + i));
             if ((word & 0x80808080u) == 0) {
                 hash ^= std::rotl(word, static_cast<int>(shift));
                 i += 4;
