@@ -483,6 +483,13 @@ int32_t PDBDatabasePC::NewUniqueId() {
     return static_cast<int32_t>(id);
 }
 
+void PDBDatabasePC::CheckRoomForOneMore(const char* member) const {
+    if (slotCount_ < pdbformat::kMaxSavedRecords) return;
+    const int64_t live = RecordCount();
+    if (live >= pdbformat::kMaxSavedRecords)
+        pdbformat::RaiseRecordLimit(kSource + std::string(member), live + 1);
+}
+
 void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category*/,
                            eRecordAttribute& Attributes, PDBByteStream& oByteStream) {
     if (slots_.empty())
@@ -496,6 +503,7 @@ void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category
 
     int32_t target = Index;
     auto append = [this, &target] {
+        CheckRoomForOneMore(".Update");
         target = slotCount_ + 1;
         if (target > capacity_) {
             capacity_ = slotCount_ + kGrowth;

@@ -132,6 +132,9 @@ class PDBDatabasePC : public PDBDatabase {
                    PDBByteStream& oByteStream);
     [[noreturn]] void RaiseRecordFailure(int32_t index, size_t got, uint32_t wanted) const;
     int32_t NewUniqueId();
+    // Raises error 6 when one more record would pass what a file holds (records emptied by a
+    // removal do not count).
+    void CheckRoomForOneMore(const char* member) const;
     std::shared_ptr<PDBSyncIndexLink> Link();
 
     // The save (PDBDatabasePCSave.cpp).

@@ -92,9 +92,7 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
     for (int32_t i = 1; i <= slotCount_; ++i)
         if (!slots_[static_cast<size_t>(i)].emptied) live.push_back(i);
     if (static_cast<int64_t>(live.size()) > kMaxSavedRecords)
-        Raise(errOverflow, kSource,
-              std::to_string(live.size()) + " records: a file holds at most " +
-                  std::to_string(kMaxSavedRecords));
+        RaiseRecordLimit(kSource, static_cast<int64_t>(live.size()));
 
     // Unique ids: none for a Palm during a HotSync (the device gives them); otherwise the ids
     // the records have, and new ones numbered upward from the highest present.

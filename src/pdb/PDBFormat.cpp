@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "brisvel/ByteOrder.h"
+#include "brisvel/Error.h"
 #include "common/Text.h"
 #include "encoding/AnsiCodePage.h"
 
@@ -226,6 +227,12 @@ bool DecodeLayout(const std::vector<uint8_t>& prefix, int64_t fileSize, Layout& 
     if (!DecodeRecordList(in, out, error) || !DecodeBlocks(out, error)) return false;
     layout = std::move(out);
     return true;
+}
+
+void RaiseRecordLimit(const std::string& source, int64_t records) {
+    Raise(errOverflow, source,
+          std::to_string(records) + " records: a file holds at most " +
+              std::to_string(kMaxSavedRecords));
 }
 
 }  // namespace brisvel::pdbformat

@@ -57,6 +57,8 @@ constexpr int64_t kMaxUniqueId = 0xFFFFFF;
 constexpr int32_t kMaxAttributes = 0xFF;
 // The record count is composed as a signed 16-bit value.
 constexpr int32_t kMaxSavedRecords = 32767;
+// Raises error 6 for a database of `records` records, more than a file holds.
+[[noreturn]] void RaiseRecordLimit(const std::string& source, int64_t records);
 constexpr uint16_t kResourceDatabaseAttribute = 0x0001;
 
 // Field offsets inside the header.

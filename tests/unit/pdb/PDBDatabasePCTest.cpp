@@ -370,10 +370,6 @@ TEST_F(DatabaseTest, SaveRefusesWhatAFileCannotHoldAndWritesNothing) {
     const std::vector<Case> cases = {
         {"attributes above 255", [](PDBDatabasePC& db) { Add(db, {1}, 2, 256); }},
         {"id beyond 24 bits", [](PDBDatabasePC& db) { Add(db, {1}, 0x1000000); }},
-        {"more than 32767 records",
-         [](PDBDatabasePC& db) {
-             for (int i = 0; i < 32767; ++i) Add(db, {1});
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,6 +386,27 @@ TEST_F(DatabaseTest, SaveRefusesWhatAFileCannotHoldAndWritesNothing) {
         EXPECT_EQ(Get("Refuse"), original);
         EXPECT_FALSE(fs::exists(dir / "Refuse.pdb.saving"));
     }
+}
+
+// The record that would pass what a file holds is refused when it is added, not at the save after
+// all the work; what was added before it saves, and a removal makes room again.
+TEST_F(DatabaseTest, UpdatePastTheRecordLimitIsRefusedAtOnce) {
+    Put("Full", Build(Layout{.name = "Full", .records = {{{1}, 0, 1}}}));
+    auto db = Db("Full");
+    ASSERT_TRUE(db->OpenDatabase());
+    for (int i = 1; i < 32767; ++i) Add(*db, {2});
+    try {
+        Add(*db, {3});
+        ADD_FAILURE() << "the 32768th record was taken";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), errOverflow);
+        EXPECT_EQ(e.Description(), "32768 records: a file holds at most 32767");
+    }
+    EXPECT_EQ(db->RecordCount(), 32767);
+    db->Remove(1);
+    EXPECT_NO_THROW(Add(*db, {4}));
+    EXPECT_NO_THROW(db->CloseDatabase());
+    EXPECT_EQ(Parse(Get("Full")).entries.size(), 32767u);
 }
 
 TEST_F(DatabaseTest, UpdateNeedsATableAValidIndexAndBytes) {
