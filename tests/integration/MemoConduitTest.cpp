@@ -266,7 +266,9 @@ TEST_P(CancelledMemoRunTest, CancelledRunKeepsWhatWasDoneAndTheNextRunFinishes) 
         Note("n" + std::to_string(i) + ".txt", "note " + std::to_string(i));
     platform::ChildProcess run(
         {.argv = {BRISVEL_PROGRAM, "-AppId", "Memos", "-Database", "4"}, .setEnv = Env()});
-    ASSERT_TRUE(run.WaitForOutput("status: Synchronizing notes", std::chrono::minutes(1)))
+    // The first note's line: the run is at its notes, with all but a few still to do.
+    ASSERT_TRUE(
+        run.WaitForOutput("status: Synchronizing notes\nstatus:   n", std::chrono::minutes(1)))
         << run.Wait(std::chrono::seconds(0)).err;
     // Held where it is, so that the signal finds it in the middle of its notes, however fast the
     // machine is.
