@@ -3,6 +3,8 @@
 // field named, without a read outside the file and without touching what the object held.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "PdbDatabaseFixture.h"
 
 namespace brisvel::pdbtest {
@@ -16,12 +18,27 @@ class CorruptFileTest : public DatabaseTest {
                               .sortInfo = Bytes(4, 0xB0),
                               .records = {{{1, 1}, 0, 1}, {{2, 2, 2}, 0, 2}, {{3}, 0, 3}}});
 
+    // What a database holds, as read through the engine or found in the bytes.
+    struct Contents {
+        std::vector<ReadRecord> records;
+        Bytes appInfo, sortInfo;
+        bool operator==(const Contents&) const = default;
+        friend void PrintTo(const Contents& c, std::ostream* os) {
+            *os << "AppInfo " << ::testing::PrintToString(c.appInfo) << ", SortInfo "
+                << ::testing::PrintToString(c.sortInfo);
+            for (const ReadRecord& r : c.records)
+                *os << ", record " << r.index << " (id " << r.uniqueId << ", attributes "
+                    << r.attributes << ") " << ::testing::PrintToString(r.data);
+        }
+    };
+    Contents read;  // what the last file that opened held
+
     // Opens the bytes and returns the error, or "" when the file opened.
     std::string Open(const Bytes& bytes) {
         Put("Bad", bytes);
         auto db = Db("Bad");
         const bool opened = db->OpenDatabase();
-        if (opened) ReadAll(*db);
+        if (opened) read = {ReadAll(*db), AppInfo(*db), SortInfo(*db)};
         EXPECT_FALSE(log->outside) << "a read reached past the end of the file";
         if (opened) return "";
         // The reason follows the file's name.
@@ -30,10 +47,27 @@ class CorruptFileTest : public DatabaseTest {
         EXPECT_EQ(error.rfind(named, 0), 0u) << error;
         return error.rfind(named, 0) == 0 ? error.substr(named.size()) : error;
     }
+
+    // The contents the independent reader finds in well-formed bytes.
+    static Contents Expected(const Bytes& file) {
+        const Parsed p = Parse(file);
+        const auto piece = [&](uint32_t offset, uint32_t size) {
+            return Bytes(file.begin() + offset, file.begin() + offset + size);
+        };
+        Contents c{
+            {}, piece(p.appInfoOffset, p.appInfoSize), piece(p.sortInfoOffset, p.sortInfoSize)};
+        for (size_t i = 0; i < p.entries.size(); ++i) {
+            const Parsed::Entry& e = p.entries[i];
+            c.records.push_back({static_cast<int32_t>(i + 1), static_cast<int32_t>(e.uniqueId),
+                                 static_cast<int32_t>(e.attributes), piece(e.offset, e.size)});
+        }
+        return c;
+    }
 };
 
 TEST_F(CorruptFileTest, TheGoodFileOpens) {
     EXPECT_EQ(Open(good), "");
+    EXPECT_EQ(read, Expected(good));
 }
 
 TEST_F(CorruptFileTest, EveryCutOfTheHeaderAndListIsRefused) {
@@ -45,16 +79,24 @@ TEST_F(CorruptFileTest, EveryCutOfTheHeaderAndListIsRefused) {
     }
 }
 
+// A cut that leaves every offset inside the file opens with exactly the bytes left (here the
+// cut of the last record's byte, which leaves it empty); any other is refused naming the piece.
 TEST_F(CorruptFileTest, EveryCutOfTheDataOpensConsistentlyOrNamesTheRecord) {
+    int opened = 0;
     for (size_t length = 102; length < good.size(); ++length) {
         SCOPED_TRACE(length);
-        const std::string error = Open(Bytes(good.begin(), good.begin() + length));
-        if (!error.empty()) {
+        const Bytes cut(good.begin(), good.begin() + length);
+        const std::string error = Open(cut);
+        if (error.empty()) {
+            ++opened;
+            EXPECT_EQ(read, Expected(cut));
+        } else {
             EXPECT_TRUE(error.find("record") == 0 || error.find("AppInfo") == 0 ||
                         error.find("SortInfo") == 0)
                 << error;
         }
     }
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(CorruptFileTest, BadOffsetsAndCountsNameTheField) {
