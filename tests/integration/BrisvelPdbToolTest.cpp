@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "PdbTestFiles.h"
+#include "support/PdbTestFiles.h"
 #include "support/TempDir.h"
 
 namespace brisvel::pdbtest {
