@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "PdbTestFiles.h"
+#include "support/PdbTestFiles.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 

@@ -1,29 +1,47 @@
 // The error type and its standard texts.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "brisvel/Error.h"
 #include "brisvel/OneBasedList.h"
 
 namespace brisvel {
 namespace {
 
+// The error Raise threw, or nothing when it returned. Raise is called through a pointer the
+// compiler cannot see through: a direct call to a [[noreturn]] function that returns would run on
+// into whatever code follows the call instead of coming back here.
+std::optional<Error> Raised(int32_t number, const std::string& source) {
+    void (*volatile raise)(int32_t, const std::string&, const std::string&) = &Raise;
+    try {
+        raise(number, source, {});
+    } catch (const Error& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 TEST(Error, EmptyDescriptionTakesStandardText) {
     struct Case {
         int number;
         const char* text;
-    } cases[] = {{5, "Invalid procedure call or argument"}, {6, "Overflow"},
-                 {9, "Subscript out of range"}, {13, "Type mismatch"}, {53, "File not found"},
+    } cases[] = {{5, "Invalid procedure call or argument"},
+                 {6, "Overflow"},
+                 {9, "Subscript out of range"},
+                 {13, "Type mismatch"},
+                 {53, "File not found"},
                  {91, "Object variable or With block variable not set"},
                  {429, "ActiveX component can't create object"},
                  {457, "This key is already associated with an element of this collection"}};
     for (const Case& c : cases) {
-        try {
-            Raise(c.number, "src");
-        } catch (const Error& e) {
-            EXPECT_EQ(e.Number(), c.number);
-            EXPECT_EQ(e.Source(), "src");
-            EXPECT_EQ(e.Description(), c.text);
-        }
+        SCOPED_TRACE(c.number);
+        const std::optional<Error> e = Raised(c.number, "src");
+        ASSERT_TRUE(e) << "Raise returned instead of throwing";
+        EXPECT_EQ(e->Number(), c.number);
+        EXPECT_EQ(e->Source(), "src");
+        EXPECT_EQ(e->Description(), c.text);
     }
     Error own(1001, "CHashTable", "Invalid key");
     EXPECT_EQ(own.Description(), "Invalid key");

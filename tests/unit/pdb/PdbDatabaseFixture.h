@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PdbTestFiles.h"
 #include "pdb/PDBDatabasePC.h"
+#include "support/PdbTestFiles.h"
 #include "support/TempDir.h"
 
 namespace brisvel::pdbtest {

@@ -1,5 +1,5 @@
 // Independent PDB writer and reader, the read-logging file object and the fixed clock.
-#include "PdbTestFiles.h"
+#include "support/PdbTestFiles.h"
 #include "common/DateClock.h"
 
 #include "brisvel/Date.h"
