@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "PdbTestFiles.h"
+#include "support/PdbTestFiles.h"
 
 namespace brisvel::pdbtest {
 namespace {
