@@ -6,6 +6,7 @@
 
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
+#include "common/IgnoreErrors.h"
 #include "common/Text.h"
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
@@ -14,7 +15,6 @@
 #include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
 #include "sync/CLog.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/InsideConduit.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"

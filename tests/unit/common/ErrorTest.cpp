@@ -1,8 +1,11 @@
-// The error type and its standard texts.
+// The error type, its standard texts and the pass-over of a step's failure.
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "brisvel/Error.h"
 #include "brisvel/OneBasedList.h"
+#include "common/IgnoreErrors.h"
 
 namespace brisvel {
 namespace {
@@ -11,8 +14,11 @@ TEST(Error, EmptyDescriptionTakesStandardText) {
     struct Case {
         int number;
         const char* text;
-    } cases[] = {{5, "Invalid procedure call or argument"}, {6, "Overflow"},
-                 {9, "Subscript out of range"}, {13, "Type mismatch"}, {53, "File not found"},
+    } cases[] = {{5, "Invalid procedure call or argument"},
+                 {6, "Overflow"},
+                 {9, "Subscript out of range"},
+                 {13, "Type mismatch"},
+                 {53, "File not found"},
                  {91, "Object variable or With block variable not set"},
                  {429, "ActiveX component can't create object"},
                  {457, "This key is already associated with an element of this collection"}};
@@ -28,6 +34,20 @@ TEST(Error, EmptyDescriptionTakesStandardText) {
     Error own(1001, "CHashTable", "Invalid key");
     EXPECT_EQ(own.Description(), "Invalid key");
     EXPECT_STREQ(own.what(), "Invalid key");
+}
+
+TEST(IgnoreErrors, PassesOverErrorsAndStandardExceptionsButNotOtherThrows) {
+    int after = 0;
+    EXPECT_FALSE(IgnoreErrors([&] {
+        Raise(errFileNotFound, "step");
+        ++after;
+    }));
+    EXPECT_FALSE(IgnoreErrors([] { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(after, 0);  // the step ends at its failure
+    EXPECT_TRUE(IgnoreErrors([&] { ++after; }));
+    EXPECT_EQ(after, 1);
+    // A throw of another type is a fault of the program: it is not passed over.
+    EXPECT_THROW(IgnoreErrors([] { throw 42; }), int);
 }
 
 TEST(OneBasedList, EntryZeroIsEmptyAndBoundsRaise9) {
