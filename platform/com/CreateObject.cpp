@@ -28,9 +28,7 @@ ClassFactory FindBuiltIn(const std::string& className) {
 }
 
 std::string DescribeFailure(const ModuleError& e) {
-    std::string text = "error " + std::to_string(e.Number);
-    if (!e.Source.empty()) text += " (" + e.Source + ")";
-    return text + ": " + e.Description;
+    return "error " + Describe(Error(e.Number, e.Source, e.Description));
 }
 
 // The module path registered for the class; raises 429 when there is none.
@@ -71,9 +69,7 @@ ObjectPtr CreateObject(const std::string& className) {
         try {
             object = factory();
         } catch (const Error& e) {
-            Fail(className,
-                 "the built-in class failed: " +
-                     DescribeFailure(ModuleError{e.Number(), e.Source(), e.Description()}));
+            Fail(className, "the built-in class failed: error " + Describe(e));
         } catch (const std::exception& e) {
             Fail(className, std::string("the built-in class failed: ") + e.what());
         } catch (...) {

@@ -26,8 +26,7 @@ bool frmStatus::CloseDatabases(std::string& sErrMsg) {
         CloseEveryDatabase(*files);
         return true;
     } catch (const Error& e) {
-        sErrMsg = "Save Error: " + std::to_string(e.Number()) + " (" + e.Source() + ") " +
-                  e.Description();
+        sErrMsg = "Save Error: " + Describe(e);
     }
     return false;
 }

@@ -32,14 +32,13 @@ std::string ConduitErrorText(const std::string& className) {
     try {
         throw;
     } catch (const Error& error) {
-        return "Conduit Error: " + std::to_string(error.Number()) + " (" + error.Source() + ") " +
-               error.Description();
+        return "Conduit Error: " + Describe(error);
     } catch (const std::exception& e) {
-        return "Conduit Error: " + std::to_string(errApplication) + " (" + className + ") " +
-               e.what();
+        return "Conduit Error: " + Describe(Error(errApplication, className, e.what()));
     } catch (...) {
-        return "Conduit Error: " + std::to_string(errApplication) + " (" + className +
-               ") the conduit failed with an exception that is not an error";
+        return "Conduit Error: " +
+               Describe(Error(errApplication, className,
+                              "the conduit failed with an exception that is not an error"));
     }
 }
 

@@ -36,6 +36,12 @@ TEST(Error, EmptyDescriptionTakesStandardText) {
     EXPECT_STREQ(own.what(), "Invalid key");
 }
 
+TEST(Error, DescribeShowsNumberSourceAndDescription) {
+    EXPECT_EQ(Describe(Error(5, "MyConduit", "Bad data")), "5 (MyConduit) Bad data");
+    EXPECT_EQ(Describe(Error(errFileNotFound, "cFileIO", "")), "53 (cFileIO) File not found");
+    EXPECT_EQ(Describe(Error(errApplication, "", "no source")), "1001 () no source");
+}
+
 TEST(IgnoreErrors, PassesOverErrorsAndStandardExceptionsButNotOtherThrows) {
     int after = 0;
     EXPECT_FALSE(IgnoreErrors([&] {

@@ -124,7 +124,7 @@ TEST_F(SyncDriverTest, FailureTexts) {
              "store)"},
         {"Failing", 4,
          unable + "\r\nTest.Failing\r\nReason: Cannot create \"Test.Failing\": the built-in class "
-                  "failed: error 1001 (Init): no way"},
+                  "failed: error 1001 (Init) no way"},
         {"Plain", 4, "Active DLL/EXE missing ISyncNotify Implementation.\r\nTest.Plain"},
     };
     for (const Case& c : cases) {
