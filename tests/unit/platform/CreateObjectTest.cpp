@@ -89,6 +89,11 @@ TEST_F(CreateObjectTest, BuiltInClassComesFirstAndIgnoresCase) {
     EXPECT_EQ(CreateError("Brisvel.TestBuiltIn"),
               "Cannot create \"Brisvel.TestBuiltIn\": the built-in class failed: error 1001 "
               "(Init) no way");
+    // What is not an exception of the program's own becomes error 1001 of the class.
+    RegisterBuiltInClass("Brisvel.TestBuiltIn", []() -> ObjectPtr { throw 7; });
+    EXPECT_EQ(CreateError("Brisvel.TestBuiltIn"),
+              "Cannot create \"Brisvel.TestBuiltIn\": the built-in class failed: error 1001 "
+              "(Brisvel.TestBuiltIn) an exception that is not an error");
     RegisterBuiltInClass("Brisvel.TestBuiltIn", [] { return ObjectPtr(); });
     EXPECT_EQ(CreateError("Brisvel.TestBuiltIn"),
               "Cannot create \"Brisvel.TestBuiltIn\": the built-in class created no object");
