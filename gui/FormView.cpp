@@ -56,8 +56,6 @@ void FormView::Forward(const std::function<void()>& action) {
         std::cerr << name << ": error " << Describe(e) << "\n";
     } catch (const std::exception& e) {
         std::cerr << name << ": " << e.what() << "\n";
-    } catch (...) {
-        std::cerr << name << ": unknown error\n";
     }
 }
 

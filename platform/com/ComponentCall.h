@@ -13,6 +13,10 @@
 
 namespace brisvel::platform {
 
+// The description of what a conduit's member threw when it was not an exception.
+inline constexpr const char* kConduitNotAnError =
+    "the conduit failed with an exception that is not an error";
+
 template <class Call>
 decltype(auto) CallComponent(Call&& call, const std::string& source,
                              const std::string& notAnError) {

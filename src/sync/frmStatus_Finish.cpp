@@ -9,6 +9,7 @@
 #include "brisvel/PDBFileSystem.h"
 #include "common/IgnoreErrors.h"
 #include "pdb/PDBFileSystemPC.h"
+#include "platform/com/ComponentCall.h"
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "sync/CLog.h"
@@ -39,7 +40,9 @@ bool frmStatus::SyncFinish() {
 bool frmStatus::SyncFinish(std::string& sErrMsg) {
     InsideConduit inside;
     IgnoreErrors([&] {
-        if (conduit_) conduit_->SynchronizeClose();
+        if (conduit_)
+            platform::CallComponent([&] { conduit_->SynchronizeClose(); }, "SynchronizeClose",
+                                    platform::kConduitNotAnError);
     });
     // The databases the conduit left open are saved now, while the run can still fail: a save
     // that did not happen must not be taken for a finished sync.
