@@ -159,7 +159,7 @@ TEST_F(SyncDriverTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
     EXPECT_NE(error_.find(head), std::string::npos) << error_;
     EXPECT_NE(error_.find("No such file"), std::string::npos) << error_;  // the loader's own words
     form_->SyncStop();
-    EXPECT_NE(LogFile("Unloadable").find("Module: " + module), std::string::npos);
+    EXPECT_NE(LogFile("Unloadable").find("\tSync Failed: " + error_), std::string::npos);
 }
 
 TEST_F(SyncDriverTest, TransportsNotInThisVersionFailWithoutALogLine) {
