@@ -222,6 +222,7 @@ void PDBDatabasePC::WriteThroughTemporary(const std::vector<uint8_t>& bytes, Dat
                 if (file.IsOpen()) file.CloseFile();
                 file.FullFileName(name);
             } catch (...) {
+                // A destructor cannot report; the save has already succeeded or raised.
             }
         }
     } restore{file, finalName};
