@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-#include "sync/IgnoreErrors.h"
+#include "common/IgnoreErrors.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
 

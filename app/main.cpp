@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const brisvel::Error& e) {
-        std::cerr << "brisvel: error " << e.Number() << " (" << e.Source() << ") "
-                  << e.Description() << "\n";
+        std::cerr << "brisvel: error " << brisvel::Describe(e) << "\n";
     } catch (const std::exception& e) {
         std::cerr << "brisvel: " << e.what() << "\n";
     }

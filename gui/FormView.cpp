@@ -102,12 +102,9 @@ void FormView::Forward(const std::function<void()>& action) {
     try {
         action();
     } catch (const Error& e) {
-        std::cerr << name << ": error " << e.Number() << " (" << e.Source() << ") "
-                  << e.Description() << "\n";
+        std::cerr << name << ": error " << Describe(e) << "\n";
     } catch (const std::exception& e) {
         std::cerr << name << ": " << e.what() << "\n";
-    } catch (...) {
-        std::cerr << name << ": unknown error\n";
     }
 }
 

@@ -152,8 +152,7 @@ ui::UiServices::TimerId QtUiServices::StartTimer(int32_t intervalMs, std::functi
         try {
             onTick();
         } catch (const Error& e) {
-            std::cerr << "timer: error " << e.Number() << " (" << e.Source() << ") "
-                      << e.Description() << "\n";
+            std::cerr << "timer: error " << Describe(e) << "\n";
         } catch (const std::exception& e) {
             std::cerr << "timer: " << e.what() << "\n";
         }

@@ -51,6 +51,10 @@ BRISVEL_EXPORT int32_t ErrorNumberOfErrno(int err);
 [[noreturn]] BRISVEL_EXPORT void RaiseErrno(const std::string& source, const std::string& what,
                                             const std::string& path, int err);
 
+// An error the way the program shows it: "<number> (<source>) <description>", as in
+// "5 (MyConduit) Bad data". Callers put their own words before it ("Conduit Error: ").
+BRISVEL_EXPORT std::string Describe(const Error& error);
+
 // Throws Error; an empty description takes the standard text of the number.
 [[noreturn]] BRISVEL_EXPORT void Raise(int32_t number, const std::string& source = {},
                                        const std::string& description = {});

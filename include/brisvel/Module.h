@@ -85,6 +85,7 @@ inline ModuleCreateResult CreateModuleObject(const ModuleClass* classes, size_t 
         } catch (const std::exception& e) {
             *error = ModuleError{errApplication, classes[i].name, e.what()};
         } catch (...) {
+            // The module boundary: whatever else a constructor throws stays in the module.
             *error = ModuleError{errApplication, classes[i].name, "unknown exception"};
         }
         return kModuleCreateFailed;

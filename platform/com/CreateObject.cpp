@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "brisvel/Error.h"
+#include "common/IgnoreErrors.h"
 #include "common/Text.h"
+#include "platform/com/ComponentCall.h"
 #include "platform/com/ModuleLoader.h"
 #include "platform/paths/Paths.h"
 #include "platform/registry/RegistryStore.h"
@@ -28,9 +30,7 @@ ClassFactory FindBuiltIn(const std::string& className) {
 }
 
 std::string DescribeFailure(const ModuleError& e) {
-    std::string text = "error " + std::to_string(e.Number);
-    if (!e.Source.empty()) text += " (" + e.Source + ")";
-    return text + ": " + e.Description;
+    return "error " + Describe(Error(e.Number, e.Source, e.Description));
 }
 
 // The module path registered for the class; raises 429 when there is none.
@@ -69,15 +69,11 @@ ObjectPtr CreateObject(const std::string& className) {
     if (ClassFactory factory = FindBuiltIn(className)) {
         ObjectPtr object;
         try {
-            object = factory();
+            object = CallComponent(factory, className, "an exception that is not an error");
         } catch (const Error& e) {
-            Fail(className,
-                 "the built-in class failed: " +
-                     DescribeFailure(ModuleError{e.Number(), e.Source(), e.Description()}));
+            Fail(className, "the built-in class failed: error " + Describe(e));
         } catch (const std::exception& e) {
             Fail(className, std::string("the built-in class failed: ") + e.what());
-        } catch (...) {
-            Fail(className, "the built-in class failed with an exception that is not an error");
         }
         if (!object) Fail(className, "the built-in class created no object");
         return object;
@@ -101,9 +97,12 @@ ObjectPtr CreateObject(const std::string& className) {
     ModuleError error;
     ModuleCreateResult result = kModuleCreateFailed;
     try {
-        result = module.info->create(offered->c_str(), &object, &error);
-    } catch (...) {
-        error = ModuleError{errApplication, "", "an exception left the module's create function"};
+        // The create function is meant to throw nothing; whatever leaves it is told as one error.
+        result = CallComponent(
+            [&] { return module.info->create(offered->c_str(), &object, &error); }, *offered, "");
+    } catch (const std::exception&) {
+        error =
+            ModuleError{errApplication, *offered, "an exception left the module's create function"};
     }
     if (result == kModuleNoSuchClass)
         Fail(className, "module " + path + " lists the class but does not create it");
@@ -115,11 +114,10 @@ ObjectPtr CreateObject(const std::string& className) {
 
 std::string ModulePathOf(const std::string& className) {
     if (FindBuiltIn(className)) return {};
-    try {
-        return RegisteredModule(className);
-    } catch (...) {
-        return {};  // nothing registered, or a store that cannot be read: no path to name
-    }
+    // Nothing registered, or a store that cannot be read: no path to name.
+    std::string path;
+    IgnoreErrors([&] { path = RegisteredModule(className); });
+    return path;
 }
 
 }  // namespace brisvel::platform

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/com/ComponentCall.h"
+
 namespace brisvel::platform {
 namespace {
 
@@ -35,8 +37,8 @@ bool LoadModule(const std::string& path, LoadedModule& module, std::string& mess
     }
     const ModuleInfo* info = nullptr;
     try {
-        info = entry();
-    } catch (...) {
+        info = CallComponent(entry, path, "");
+    } catch (const std::exception&) {
         // The entry point is meant to throw nothing; one that does is a module not to be used.
         message =
             "module " + path + ": its entry point " + kModuleEntryName + " threw an exception";

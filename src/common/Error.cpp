@@ -1,4 +1,4 @@
-// The exception type and the standard texts of the error numbers.
+// The exception type, the standard texts of the error numbers and the shown form of an error.
 #include "brisvel/Error.h"
 
 #include <cerrno>
@@ -62,6 +62,10 @@ int32_t ErrorNumberOfErrno(int err) {
 void RaiseErrno(const std::string& source, const std::string& what, const std::string& path,
                 int err) {
     throw Error(ErrorNumberOfErrno(err), source, what + " " + path + ": " + std::strerror(err));
+}
+
+std::string Describe(const Error& error) {
+    return std::to_string(error.Number()) + " (" + error.Source() + ") " + error.Description();
 }
 
 void Raise(int32_t number, const std::string& source, const std::string& description) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "brisvel/Error.h"
 #include "common/Text.h"
 
 namespace brisvel {
@@ -17,7 +18,7 @@ bool LocalDate(int64_t unixSeconds, Date& out) {
     try {
         out = Date::FromUnixLocal(unixSeconds);
         return true;
-    } catch (...) {
+    } catch (const Error&) {
         return false;  // outside the years a date can hold
     }
 }

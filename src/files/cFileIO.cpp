@@ -13,6 +13,7 @@
 #include <new>
 
 #include "brisvel/Error.h"
+#include "common/IgnoreErrors.h"
 #include "encoding/AnsiCodePage.h"
 #include "files/FileTimes.h"
 #include "platform/paths/Paths.h"
@@ -110,14 +111,14 @@ void cFileIO::ValidateDirectory(const std::string& sValidatePath) {
     ::mkdir(path.c_str(), 0777);
 }
 
+// Every failure is passed over.
 void cFileIO::ValidateFile(const std::string& sValidateFileName) {
-    try {
+    IgnoreErrors([&] {
         if (OpenFile(sValidateFileName, "RW")) {
             cursor_ = FileSize();
             CloseFile();
         }
-    } catch (...) {
-    }
+    });
 }
 
 // ---- open and close -------------------------------------------------------------------------
@@ -204,15 +205,8 @@ bool cFileIO::OpenFile(const std::string& stFileName, const std::string& sReadWr
             ReadTimes();
         }
         return true;
-    } catch (const Error& e) {
-        errorNo_ = e.Number();
-        errorMsg_ = "modMain.OpenFile(" + shownPath + "):" + e.Description();
-    } catch (const std::bad_alloc&) {
-        errorNo_ = 7;
-        errorMsg_ = "modMain.OpenFile(" + shownPath + "):Out of memory";
     } catch (const std::exception& e) {
-        errorNo_ = errApplication;
-        errorMsg_ = "modMain.OpenFile(" + shownPath + "):" + e.what();
+        RecordError("modMain.OpenFile(" + shownPath + "):", e);
     }
     return opened;
 }
@@ -250,8 +244,7 @@ void cFileIO::CloseFile() {
             throw SystemError(errDeviceIo, lastErrno_);
         }
     } catch (const Error& e) {
-        errorNo_ = e.Number();
-        errorMsg_ = "modMain.CloseFile():" + e.Description();
+        RecordError("modMain.CloseFile():", e);
     }
     ::close(fd_);
     fd_ = -1;
@@ -274,16 +267,14 @@ int32_t cFileIO::ResolvePosition(int32_t iOffSet) {
     return position;
 }
 
-void cFileIO::RecordError(const std::string& prefix) {
-    try {
-        throw;
-    } catch (const Error& e) {
-        errorNo_ = e.Number();
-        errorMsg_ = prefix + e.Description();
-    } catch (const std::bad_alloc&) {
+void cFileIO::RecordError(const std::string& prefix, const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e)) {
+        errorNo_ = error->Number();
+        errorMsg_ = prefix + error->Description();
+    } else if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
         errorNo_ = 7;
         errorMsg_ = prefix + "Out of memory";
-    } catch (const std::exception& e) {
+    } else {
         errorNo_ = errApplication;
         errorMsg_ = prefix + e.what();
     }
@@ -333,8 +324,8 @@ void cFileIO::ReadByteArray(std::vector<uint8_t>& ByteArray, int32_t iOffSet,
             bytes = std::move(narrow);
         }
         ByteArray = std::move(bytes);
-    } catch (...) {
-        RecordError("modMain.ReadData():");
+    } catch (const std::exception& e) {
+        RecordError("modMain.ReadData():", e);
     }
 }
 
@@ -375,8 +366,8 @@ void cFileIO::WriteByteArray(const std::vector<uint8_t>& ByteArray, int32_t iOff
     ClearError();
     try {
         WriteRaw(ResolvePosition(iOffSet), ByteArray);
-    } catch (...) {
-        RecordError("modMain.WriteData():");
+    } catch (const std::exception& e) {
+        RecordError("modMain.WriteData():", e);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,8 @@ class cFileIO : public IPCFile, public CheckedFile, public Object {
     // The checked view's record of a failed system call.
     void Failed(int err, const std::string& what);
     bool OpenFailed(int err, const std::string& what);
-    void RecordError(const std::string& prefix);
+    // The error record of a failure caught by a member that records errors.
+    void RecordError(const std::string& prefix, const std::exception& e);
     void WriteRaw(int32_t position, const std::vector<uint8_t>& bytes);
 
     std::string fileName_;

@@ -11,14 +11,11 @@ namespace {
 
 constexpr size_t kSectionBuffer = 32767;  // a section: its lines, each ended by a zero, and a zero
 
-[[noreturn]] void PassOn(const char* source) {
-    try {
-        throw;
-    } catch (const Error& e) {
-        throw Error(e.Number(), source, e.Description());
-    } catch (const std::exception& e) {
-        throw Error(errApplication, source, e.what());
-    }
+// Raises the failure again with the member as its source.
+[[noreturn]] void PassOn(const char* source, const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        throw Error(error->Number(), source, error->Description());
+    throw Error(errApplication, source, e.what());
 }
 
 }  // namespace
@@ -32,9 +29,9 @@ void cFileIO::ReadINI(const std::string& Section, const std::string& ItemName, s
         std::optional<IniFile::Document> document = IniFile::Read(SystemPath(), true);
         Value = IniFile::ProfileValue(document ? *document : IniFile::Document(), Section, ItemName,
                                       Default);
-    } catch (...) {
+    } catch (const std::exception& e) {
         Value = Default;
-        PassOn("IniFile::ReadIni");
+        PassOn("IniFile::ReadIni", e);
     }
 }
 
@@ -42,8 +39,8 @@ IniTable cFileIO::ReadINISection(const Variant& Section) {
     std::vector<std::string> lines;
     try {
         lines = IniFile::ReadSection(SystemPath(), Section.ToText());
-    } catch (...) {
-        PassOn("IniFile::ReadIni");
+    } catch (const std::exception& e) {
+        PassOn("IniFile::ReadIni", e);
     }
     std::string text;
     for (const std::string& line : lines) text += line + '\0';
@@ -66,24 +63,24 @@ void cFileIO::WriteIni(const std::string& Section, const std::string& ItemName,
                        const std::string& Value) {
     try {
         IniFile::WriteValue(SystemPath(), Section, ItemName, Value);
-    } catch (...) {
-        PassOn("IniFile::WriteIni");
+    } catch (const std::exception& e) {
+        PassOn("IniFile::WriteIni", e);
     }
 }
 
 void cFileIO::DeleteIni(const std::string& Section, const std::string& ItemName) {
     try {
         IniFile::WriteValue(SystemPath(), Section, ItemName, std::nullopt);
-    } catch (...) {
-        PassOn("IniFile::DeleteIni");
+    } catch (const std::exception& e) {
+        PassOn("IniFile::DeleteIni", e);
     }
 }
 
 void cFileIO::DeleteIniAll(const std::string& Section) {
     try {
         IniFile::DeleteSection(SystemPath(), Section);
-    } catch (...) {
-        PassOn("IniFile::DeleteIniAll");
+    } catch (const std::exception& e) {
+        PassOn("IniFile::DeleteIniAll", e);
     }
 }
 

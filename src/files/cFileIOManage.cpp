@@ -15,6 +15,7 @@
 #include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
 #include "brisvel/Trash.h"
+#include "common/IgnoreErrors.h"
 #include "common/Text.h"
 #include "files/FileTimes.h"
 #include "files/cFileIO.h"
@@ -78,14 +79,14 @@ class cFileIO::SharingCheck {
     bool held_ = false;
 };
 
+// Every failure is passed over.
 void cFileIO::DeleteFile() {
-    try {
+    IgnoreErrors([&] {
         CloseFile();
         std::string path = SystemPath();
         SharingCheck sharing(path);
         if (!sharing.HeldElsewhere()) ::unlink(path.c_str());
-    } catch (...) {
-    }
+    });
 }
 
 void cFileIO::SetTempFileInfo(const std::string& TempPrefix) {
@@ -121,66 +122,70 @@ bool cFileIO::OpenTempFile(const std::string& sReadWrite, const std::string& Ove
     return OpenFile(tempFileName_, sReadWrite, OverridePath);
 }
 
+// Moving, copying and renaming end at the first failure, which is passed over: the result is
+// then false.
 bool cFileIO::MoveFile(const std::string& NewPath) {
-    try {
-        if (IsOpen()) return false;  // held without sharing
+    bool moved = false;
+    IgnoreErrors([&] {
+        if (IsOpen()) return;  // held without sharing
         std::string from = SystemPath();
         SharingCheck sharing(from);
-        if (!IsRegularFile(from) || sharing.HeldElsewhere()) return false;
+        if (!IsRegularFile(from) || sharing.HeldElsewhere()) return;
         std::string folder = DestinationFolder(NewPath);
-        if (folder.empty()) return false;
+        if (folder.empty()) return;
         std::string to = folder + "/" + fileName_;
         if (::rename(from.c_str(), to.c_str()) != 0) {
-            if (errno != EXDEV || !CopyWithTimes(from, to)) return false;
+            if (errno != EXDEV || !CopyWithTimes(from, to)) return;
             ::unlink(from.c_str());
         }
         folder_ = NewPath;
         folderSet_ = true;
         folderSeparator_ = 0;
-        return true;
-    } catch (...) {
-        return false;
-    }
+        moved = true;
+    });
+    return moved;
 }
 
 bool cFileIO::CopyFile(const std::string& NewPath) {
-    try {
-        if (IsOpen()) return false;
+    bool copied = false;
+    IgnoreErrors([&] {
+        if (IsOpen()) return;
         std::string from = SystemPath();
         SharingCheck sharing(from);
-        if (!IsRegularFile(from) || sharing.HeldElsewhere()) return false;
+        if (!IsRegularFile(from) || sharing.HeldElsewhere()) return;
         std::string folder = DestinationFolder(NewPath);
-        if (folder.empty()) return false;
-        return CopyWithTimes(from, folder + "/" + fileName_);
-    } catch (...) {
-        return false;
-    }
+        if (folder.empty()) return;
+        copied = CopyWithTimes(from, folder + "/" + fileName_);
+    });
+    return copied;
 }
 
 bool cFileIO::RenameFile(const std::string& newName) {
-    try {
+    bool renamed = false;
+    IgnoreErrors([&] {
         CloseFile();
         // The new name stays in the folder: no separators, not "." or "..".
         if (newName.empty() || newName == "." || newName == ".." ||
             newName.find_first_of("\\/") != std::string::npos)
-            return false;
+            return;
         std::string from = SystemPath();
         SharingCheck sharing(from);
-        if (sharing.HeldElsewhere()) return false;
-        if (newName == fileName_) return IsRegularFile(from);
+        if (sharing.HeldElsewhere()) return;
+        if (newName == fileName_) {
+            renamed = IsRegularFile(from);
+            return;
+        }
         std::string to = WithSlashes(FilePath() + newName);
         // An existing file of the new name is never replaced.
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS) return false;
+            if (errno != EINVAL && errno != ENOSYS) return;
             struct stat st {};
-            if (::lstat(to.c_str(), &st) == 0 || ::rename(from.c_str(), to.c_str()) != 0)
-                return false;
+            if (::lstat(to.c_str(), &st) == 0 || ::rename(from.c_str(), to.c_str()) != 0) return;
         }
         fileName_ = newName;
-        return true;
-    } catch (...) {
-        return false;
-    }
+        renamed = true;
+    });
+    return renamed;
 }
 
 // The content through AtomicFile, with the modification and creation times it is to have.
@@ -208,8 +213,9 @@ void cFileIO::ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Da
     modified_ = modified;
 }
 
+// Ends at the first failure, which is passed over; nothing is reported.
 void cFileIO::Recycle(int32_t Action, bool /*Confirm*/) {
-    try {
+    IgnoreErrors([&] {
         if (IsOpen()) return;  // held without sharing: the shell could not take it either
         std::string path = SystemPath();
         SharingCheck sharing(path);
@@ -218,8 +224,7 @@ void cFileIO::Recycle(int32_t Action, bool /*Confirm*/) {
             Trash::MoveToTrash(path);
         else
             ::unlink(path.c_str());
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace brisvel

@@ -79,9 +79,9 @@ void cFileIO::InputLine(std::string& stInput) {
         }
         std::erase_if(line, [](uint8_t b) { return b == '\r' || b == '\n'; });
         stInput = AsText(line);
-    } catch (...) {
+    } catch (const std::exception& e) {
         stInput = AsText(line);
-        RecordError("InputLine(" + stInput + "):");
+        RecordError("InputLine(" + stInput + "):", e);
     }
 }
 
@@ -115,8 +115,8 @@ void cFileIO::WriteData(const std::string& stOutput, int32_t iOffSet,
             bytes.assign(text.begin(), text.end());
         }
         WriteRaw(ResolvePosition(iOffSet), bytes);
-    } catch (...) {
-        RecordError("modMain.WriteData():");
+    } catch (const std::exception& e) {
+        RecordError("modMain.WriteData():", e);
     }
 }
 
@@ -124,8 +124,8 @@ void cFileIO::PrintLine(const std::string& stOutput) {
     ClearError();
     try {
         WriteData(stOutput + "\r\n", -1, "");
-    } catch (...) {
-        RecordError("modMain.PrintLine():");
+    } catch (const std::exception& e) {
+        RecordError("modMain.PrintLine():", e);
     }
 }
 

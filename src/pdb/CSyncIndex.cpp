@@ -11,6 +11,7 @@
 #include "brisvel/CHashTable.h"
 #include "brisvel/Error.h"
 
+#include "common/IgnoreErrors.h"
 #include "common/RunContext.h"
 #include "common/Text.h"
 #include "encoding/AnsiCodePage.h"
@@ -95,12 +96,9 @@ bool IsUtf8(std::string_view bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
+// The index goes on whatever the window events did.
 void PassOverDoEvents() {
-    try {
-        CurrentRun().DoEvents();
-    } catch (...) {
-        // The index goes on whatever the window events did.
-    }
+    IgnoreErrors([] { CurrentRun().DoEvents(); });
 }
 
 }  // namespace
@@ -133,11 +131,8 @@ struct CSyncIndex::Impl {
 
 CSyncIndex::CSyncIndex() : impl_(std::make_unique<Impl>()) {
     impl_->table_.IgnoreCase(true);
-    try {
-        impl_->deviceName_ = CurrentRun().DeviceName();
-    } catch (...) {
-        impl_->deviceName_.clear();  // the folder is then "_"
-    }
+    // A device name that cannot be had stays empty: the folder is then "_".
+    IgnoreErrors([&] { impl_->deviceName_ = CurrentRun().DeviceName(); });
 }
 
 CSyncIndex::~CSyncIndex() {
@@ -220,7 +215,8 @@ void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
         eRecordAttribute attributes{};
         // A record the file cannot give raises from here; one that does not decode is skipped.
         if (!db.ReadNextByIndex(i, recordId, category, attributes, stream)) continue;
-        try {
+        // An undecodable record is passed over; the next one is read.
+        IgnoreErrors([&] {
             const int flags = attributes & kCategoryMask;
             const std::vector<uint8_t>& record = stream.Bytes();
             size_t at = 0;
@@ -243,9 +239,7 @@ void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
                 const int64_t perRecord = (flags & kSeveralEntries) ? entries : 1;
                 table_.Reserve(static_cast<int32_t>(std::min(perRecord * count, kMaxReserve)));
             }
-        } catch (const std::exception&) {
-            // An undecodable record is passed over; the next one is read.
-        }
+        });
         PassOverDoEvents();
     }
 }
@@ -253,11 +247,7 @@ void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
 // An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
 void CSyncIndex::Impl::AddLoaded(std::string_view key, int32_t id) {
     if (key.empty() || id == 0) return;
-    try {
-        table_.Add(key, Variant(id));
-    } catch (const std::exception&) {
-        // A duplicate: the first entry stays.
-    }
+    IgnoreErrors([&] { table_.Add(key, Variant(id)); });  // a duplicate: the first entry stays
 }
 
 void CSyncIndex::Save() {
@@ -338,11 +328,9 @@ void CSyncIndex::Impl::DiscardIndexDatabase() {
     indexDb_.reset();
 }
 
+// No member reports an error to its caller: what fails below is passed over.
 void CSyncIndex::Reset() {
-    try {
-        impl_->IndexDatabase().RemoveDatabase(PDBDatabasePC::kLeaveSyncIndex);
-    } catch (const std::exception&) {
-    }
+    IgnoreErrors([&] { impl_->IndexDatabase().RemoveDatabase(PDBDatabasePC::kLeaveSyncIndex); });
     impl_->loaded_ = true;
     impl_->changed_ = true;
     impl_->table_.RemoveAll();
@@ -354,12 +342,12 @@ void CSyncIndex::Reset() {
 int32_t CSyncIndex::UniqueId(const std::string& PrimaryKey) {
     EnsureLoaded();
     if (PrimaryKey.empty()) return 0;
-    try {
+    int32_t id = 0;
+    IgnoreErrors([&] {
         const Variant& value = impl_->table_.Item(PrimaryKey);
-        return value.IsEmpty() ? 0 : value.ToLong();
-    } catch (const std::exception&) {
-        return 0;
-    }
+        id = value.IsEmpty() ? 0 : value.ToLong();
+    });
+    return id;
 }
 
 void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
@@ -368,36 +356,33 @@ void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
         Remove(PrimaryKey);
         return;
     }
-    try {
+    IgnoreErrors([&] {
         if (!PrimaryKey.empty() && impl_->table_.Exists(PrimaryKey)) {
             impl_->table_.Item(PrimaryKey, Variant(value));
             impl_->changed_ = true;
         } else {
             Add(PrimaryKey, value);
         }
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void CSyncIndex::Remove(const std::string& PrimaryKey) {
     EnsureLoaded();
-    try {
+    IgnoreErrors([&] {
         if (PrimaryKey.empty() || !impl_->table_.Exists(PrimaryKey)) return;
         impl_->table_.Remove(PrimaryKey);
         impl_->changed_ = true;
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void CSyncIndex::Add(const std::string& PrimaryKey, int32_t UniqueId) {
     EnsureLoaded();
     if (UniqueId == 0 || PrimaryKey.empty()) return;
-    try {
+    IgnoreErrors([&] {
         if (impl_->table_.Exists(PrimaryKey)) return;
         impl_->table_.Add(PrimaryKey, Variant(UniqueId));
         impl_->changed_ = true;
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void CSyncIndex::Clear() {

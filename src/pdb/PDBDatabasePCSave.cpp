@@ -220,6 +220,7 @@ void PDBDatabasePC::WriteThroughTemporary(const std::vector<uint8_t>& bytes, Dat
                 if (file.IsOpen()) file.CloseFile();
                 file.FullFileName(name);
             } catch (...) {
+                // A destructor cannot report; the save has already succeeded or raised.
             }
         }
     } restore{file, finalName};
@@ -250,15 +251,11 @@ void PDBDatabasePC::WriteThroughTemporary(const std::vector<uint8_t>& bytes, Dat
     SyncFolder(finalPath);
 }
 
-// Until a save succeeds, the sync index is held back: it must never be written for records that
-// the file does not hold.
+// The sync index is held back from the start of a save until the save has succeeded, and stays
+// held back when it fails: it must never be written for records that the file does not hold.
 void PDBDatabasePC::Save() {
-    try {
-        SaveFile();
-    } catch (...) {
-        if (syncIndex_) syncIndex_->HoldBack(true);
-        throw;
-    }
+    if (syncIndex_) syncIndex_->HoldBack(true);
+    SaveFile();
     if (syncIndex_) syncIndex_->HoldBack(false);
 }
 

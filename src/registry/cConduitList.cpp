@@ -6,8 +6,10 @@
 
 #include "brisvel/Enums.h"
 #include "brisvel/ISyncNotify.h"
+#include "common/IgnoreErrors.h"
 #include "common/Text.h"
 #include "files/IniFile.h"
+#include "platform/com/ComponentCall.h"
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
 #include "registry/SettingsStore.h"
@@ -19,20 +21,21 @@ constexpr const char* kProgramSection = "Brisvel";
 constexpr int32_t kMostConduits = INT16_MAX;  // indexes are signed 16-bit numbers
 
 // Asks one thing of a conduit; a failing query, whatever it throws, leaves its field empty.
-std::string Ask(ISyncNotify& conduit, eConduitType what) {
-    try {
-        return conduit.GetConduitInfo(what);
-    } catch (...) {
-        return {};
-    }
+std::string Ask(ISyncNotify& conduit, const std::string& classId, eConduitType what) {
+    std::string answer;
+    IgnoreErrors([&] {
+        answer = platform::CallComponent([&] { return conduit.GetConduitInfo(what); }, classId,
+                                         platform::kConduitNotAnError);
+    });
+    return answer;
 }
 
+// The conduit of the class; nullptr when it cannot be created or is not a conduit.
 std::shared_ptr<ISyncNotify> Create(const std::string& classId) {
-    try {
-        return std::dynamic_pointer_cast<ISyncNotify>(platform::CreateObject(classId));
-    } catch (...) {
-        return nullptr;
-    }
+    std::shared_ptr<ISyncNotify> conduit;
+    IgnoreErrors(
+        [&] { conduit = std::dynamic_pointer_cast<ISyncNotify>(platform::CreateObject(classId)); });
+    return conduit;
 }
 
 bool HasSeparator(const std::string& text) {
@@ -70,8 +73,6 @@ void cConduitList::LoadConduits() {
         // The loader raises nothing; what was read so far stays, and why it stopped is kept so
         // that a run can tell an unreadable file from a conduit that is not in it.
         loadError_ = e.what();
-    } catch (...) {
-        loadError_ = "the file could not be read";
     }
 }
 
@@ -91,12 +92,12 @@ void cConduitList::AskConduit(ConduitRecord& record) const {
         record.ApplicationName = "No Longer Compatible";
         return;
     }
-    record.Author = Ask(*conduit, ctAuthor);
-    record.ApplicationName = Ask(*conduit, ctApplicationName);
-    record.CreatorId = Ask(*conduit, ctCreatorID);
-    record.AppPath = Ask(*conduit, ctAppPath);
-    record.Version = Ask(*conduit, ctVersion);
-    std::string icon = Ask(*conduit, ctIcon);
+    record.Author = Ask(*conduit, record.ClassId, ctAuthor);
+    record.ApplicationName = Ask(*conduit, record.ClassId, ctApplicationName);
+    record.CreatorId = Ask(*conduit, record.ClassId, ctCreatorID);
+    record.AppPath = Ask(*conduit, record.ClassId, ctAppPath);
+    record.Version = Ask(*conduit, record.ClassId, ctVersion);
+    std::string icon = Ask(*conduit, record.ClassId, ctIcon);
     // A bare file name is an icon in the conduit's own folder.
     if (!icon.empty() && !HasSeparator(icon))
         icon = platform::BrisvelHome() + "/" + record.AppId + "/" + icon;

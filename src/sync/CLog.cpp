@@ -2,9 +2,9 @@
 #include "sync/CLog.h"
 
 #include "brisvel/Date.h"
+#include "common/IgnoreErrors.h"
 #include "files/cFileIO.h"
 #include "platform/paths/Paths.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/frmLog.h"
 
 namespace brisvel {

@@ -3,9 +3,9 @@
 #include "sync/frmStatus.h"
 
 #include "brisvel/CDevice.h"
+#include "common/IgnoreErrors.h"
 #include "platform/paths/modUserName.h"
 #include "platform/ui/UiServices.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/oSyncInfoHost.h"
 
 namespace brisvel {

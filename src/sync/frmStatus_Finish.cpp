@@ -7,11 +7,12 @@
 #include "brisvel/ISyncNotify.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/PDBFileSystem.h"
+#include "common/IgnoreErrors.h"
 #include "pdb/PDBFileSystemPC.h"
+#include "platform/com/ComponentCall.h"
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "sync/CLog.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/InsideConduit.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
@@ -26,8 +27,7 @@ bool frmStatus::CloseDatabases(std::string& sErrMsg) {
         CloseEveryDatabase(*files);
         return true;
     } catch (const Error& e) {
-        sErrMsg = "Save Error: " + std::to_string(e.Number()) + " (" + e.Source() + ") " +
-                  e.Description();
+        sErrMsg = "Save Error: " + Describe(e);
     }
     return false;
 }
@@ -40,7 +40,9 @@ bool frmStatus::SyncFinish() {
 bool frmStatus::SyncFinish(std::string& sErrMsg) {
     InsideConduit inside;
     IgnoreErrors([&] {
-        if (conduit_) conduit_->SynchronizeClose();
+        if (conduit_)
+            platform::CallComponent([&] { conduit_->SynchronizeClose(); }, "SynchronizeClose",
+                                    platform::kConduitNotAnError);
     });
     // The databases the conduit left open are saved now, while the run can still fail: a save
     // that did not happen must not be taken for a finished sync.

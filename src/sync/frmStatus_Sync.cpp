@@ -6,7 +6,9 @@
 
 #include "brisvel/Error.h"
 #include "brisvel/ISyncNotify.h"
+#include "common/IgnoreErrors.h"
 #include "common/Text.h"
+#include "platform/com/ComponentCall.h"
 #include "platform/com/CreateObject.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/UiServices.h"
@@ -14,7 +16,6 @@
 #include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
 #include "sync/CLog.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/InsideConduit.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
@@ -25,22 +26,12 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// The text a conduit's failure is reported with: its number, source and description. Called
-// inside a catch block; what is not a brisvel::Error is reported with the conduit's class name
-// as its source, whatever was thrown.
-std::string ConduitErrorText(const std::string& className) {
-    try {
-        throw;
-    } catch (const Error& error) {
-        return "Conduit Error: " + std::to_string(error.Number()) + " (" + error.Source() + ") " +
-               error.Description();
-    } catch (const std::exception& e) {
-        return "Conduit Error: " + std::to_string(errApplication) + " (" + className + ") " +
-               e.what();
-    } catch (...) {
-        return "Conduit Error: " + std::to_string(errApplication) + " (" + className +
-               ") the conduit failed with an exception that is not an error";
-    }
+// The text a conduit's failure is reported with: its number, source and description. What is
+// not a brisvel::Error is reported with the conduit's class name as its source.
+std::string ConduitErrorText(const std::exception& e, const std::string& className) {
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return "Conduit Error: " + Describe(*error);
+    return "Conduit Error: " + Describe(Error(errApplication, className, e.what()));
 }
 
 // The conduit's index in the list, with a class name; 0 with the failure's text. The texts name
@@ -69,19 +60,6 @@ int16_t FindConduit(const cConduitList& list, const std::string& id, std::string
 std::string ModuleLine(const std::string& className) {
     const std::string module = platform::ModulePathOf(className);
     return module.empty() ? std::string() : kCrLf + std::string("Module: ") + module;
-}
-
-// The reason a creation failed, from inside a catch block: the error's description.
-std::string FailureReason() {
-    try {
-        throw;
-    } catch (const Error& error) {
-        return error.Description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an exception that is not an error";
-    }
 }
 
 }  // namespace
@@ -163,9 +141,10 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     oSyncInfoHost::ConduitInfo(*SyncInfo, conduitInfo_);
 
     try {
-        conduit_->BeginSynchronize(SyncInfo);
-    } catch (...) {
-        sErrMsg = ConduitErrorText(className);
+        platform::CallComponent([&] { conduit_->BeginSynchronize(SyncInfo); }, className,
+                                platform::kConduitNotAnError);
+    } catch (const std::exception& e) {
+        sErrMsg = ConduitErrorText(e, className);
         IgnoreErrors([&] { gLog().UpdateLog("Sync Failed: " + sErrMsg, true); });
         return false;
     }
@@ -177,10 +156,10 @@ bool frmStatus::CreateConduit(const std::string& className, std::string& sErrMsg
     std::string reason;
     try {
         object = platform::CreateObject(className);
-    } catch (...) {
-        // Whatever a module throws while it is made, the conduit cannot be created; why is
-        // told after the system's text.
-        reason = FailureReason();
+    } catch (const std::exception& e) {
+        // The conduit cannot be created; why (CreateObject's diagnosis) is told after the
+        // system's text.
+        reason = e.what();
     }
     if (!object) {
         sErrMsg =
@@ -204,10 +183,12 @@ void frmStatus::DressWindow(const std::string& icon, const std::string& classNam
     // once the log knows its file.
     auto ask = [&](eConduitType what) {
         try {
-            return conduit_->GetConduitInfo(what);
-        } catch (...) {
+            return platform::CallComponent([&] { return conduit_->GetConduitInfo(what); },
+                                           className, platform::kConduitNotAnError);
+        } catch (const std::exception& e) {
             if (dressingFailure_.empty())
-                dressingFailure_ = "Conduit information not given: " + ConduitErrorText(className);
+                dressingFailure_ =
+                    "Conduit information not given: " + ConduitErrorText(e, className);
             return std::string();
         }
     };

@@ -6,6 +6,7 @@
 
 #include "brisvel/Error.h"
 #include "brisvel/FileLock.h"
+#include "common/IgnoreErrors.h"
 #include "common/Text.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/Paths.h"
@@ -14,7 +15,6 @@
 #include "registry/SettingsStore.h"
 #include "registry/cConduitList.h"
 #include "sync/CLog.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"

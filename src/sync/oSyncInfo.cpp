@@ -2,9 +2,9 @@
 // status window and log, and never report a failure of either to the conduit.
 #include "brisvel/oSyncInfo.h"
 
+#include "common/IgnoreErrors.h"
 #include "platform/ui/UiServices.h"
 #include "sync/CLog.h"
-#include "sync/IgnoreErrors.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"

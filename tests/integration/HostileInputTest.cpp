@@ -138,6 +138,31 @@ TEST(HostileInputTest, MisbehavingModulesStopOnlyTheirOwnRuns) {
     home.ExpectCleanRunsConverge("after the misbehaving runs");
 }
 
+// A conduit that cannot be created fails its run with the system's text, and then the module's
+// path and CreateObject's reason, on standard error and in the run's log alike.
+TEST(HostileInputTest, AConduitThatCannotBeCreatedIsReportedWithItsCause) {
+    MemoHome home;
+    const std::string module = FixtureModule("EntryThrow");
+    ASSERT_EQ(home.Regsvr(module).status, 0);
+    Append(home.Home() + "/Brisvel.ini", "[Bad]\r\nClassID=BrisvelTest.MisbehavingEntryThrow\r\n");
+    RunOptions armed;
+    armed.env = {"BRISVEL_TEST_MISBEHAVE=1"};
+    RunResult bad = home.Run({BRISVEL_PROGRAM, "-AppId", "Bad", "-Database", "4"}, armed);
+    EXPECT_EQ(bad.status, 1) << bad.Describe();
+    const std::string device = fs::path(home.DeviceFolder()).filename().string();
+    const std::string log = TempDir::ReadFile(home.Home() + "/Bad/" + device + "/Bad.log");
+    const std::string cause =
+        "Reason: Cannot create \"BrisvelTest.MisbehavingEntryThrow\": module " + module +
+        ": its entry point brisvel_module_entry threw an exception";
+    for (const auto& [where, text] : {std::pair{"standard error", bad.err}, {"the log", log}}) {
+        SCOPED_TRACE(where);
+        const size_t unable = text.find("Unable to load the Active DLL/EXE.");
+        EXPECT_NE(unable, std::string::npos) << text;
+        EXPECT_GT(text.find("Module: " + module), unable) << text;
+        EXPECT_NE(text.find(cause), std::string::npos) << text;
+    }
+}
+
 // Registering a module whose entry point throws fails with a message, and the registry keeps
 // what it held.
 TEST(HostileInputTest, RegisteringAThrowingModuleFailsAndKeepsTheRegistry) {

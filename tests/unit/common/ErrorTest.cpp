@@ -1,11 +1,13 @@
-// The error type and its standard texts.
+// The error type, its standard texts and the pass-over of a step's failure.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "brisvel/Error.h"
 #include "brisvel/OneBasedList.h"
+#include "common/IgnoreErrors.h"
 
 namespace brisvel {
 namespace {
@@ -46,6 +48,26 @@ TEST(Error, EmptyDescriptionTakesStandardText) {
     Error own(1001, "CHashTable", "Invalid key");
     EXPECT_EQ(own.Description(), "Invalid key");
     EXPECT_STREQ(own.what(), "Invalid key");
+}
+
+TEST(Error, DescribeShowsNumberSourceAndDescription) {
+    EXPECT_EQ(Describe(Error(5, "MyConduit", "Bad data")), "5 (MyConduit) Bad data");
+    EXPECT_EQ(Describe(Error(errFileNotFound, "cFileIO", "")), "53 (cFileIO) File not found");
+    EXPECT_EQ(Describe(Error(errApplication, "", "no source")), "1001 () no source");
+}
+
+TEST(IgnoreErrors, PassesOverErrorsAndStandardExceptionsButNotOtherThrows) {
+    int after = 0;
+    EXPECT_FALSE(IgnoreErrors([&] {
+        Raise(errFileNotFound, "step");
+        ++after;
+    }));
+    EXPECT_FALSE(IgnoreErrors([] { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(after, 0);  // the step ends at its failure
+    EXPECT_TRUE(IgnoreErrors([&] { ++after; }));
+    EXPECT_EQ(after, 1);
+    // A throw of another type is a fault of the program: it is not passed over.
+    EXPECT_THROW(IgnoreErrors([] { throw 42; }), int);
 }
 
 TEST(OneBasedList, EntryZeroIsEmptyAndBoundsRaise9) {

@@ -66,7 +66,12 @@ TEST_F(CreateObjectTest, BuiltInClassComesFirstAndIgnoresCase) {
                          []() -> ObjectPtr { Raise(errApplication, "Init", "no way"); });
     EXPECT_EQ(CreateError("Brisvel.TestBuiltIn"),
               "Cannot create \"Brisvel.TestBuiltIn\": the built-in class failed: error 1001 "
-              "(Init): no way");
+              "(Init) no way");
+    // What is not an exception of the program's own becomes error 1001 of the class.
+    RegisterBuiltInClass("Brisvel.TestBuiltIn", []() -> ObjectPtr { throw 7; });
+    EXPECT_EQ(CreateError("Brisvel.TestBuiltIn"),
+              "Cannot create \"Brisvel.TestBuiltIn\": the built-in class failed: error 1001 "
+              "(Brisvel.TestBuiltIn) an exception that is not an error");
     RegisterBuiltInClass("Brisvel.TestBuiltIn", [] { return ObjectPtr(); });
     EXPECT_EQ(CreateError("Brisvel.TestBuiltIn"),
               "Cannot create \"Brisvel.TestBuiltIn\": the built-in class created no object");
@@ -153,7 +158,7 @@ TEST_F(CreateObjectTest, EveryCauseOfError429IsDescribed) {
          " was built for module interface version 2; this program offers version 1"},
         {"BrisvelTest.Failing",
          "module " + good +
-             " failed to create it: error 1001 (BrisvelTest.Failing): the test "
+             " failed to create it: error 1001 (BrisvelTest.Failing) the test "
              "class refuses to start"},
         {"Test.NotOffered", "class not offered by module " + good +
                                 " (it offers: BrisvelTest.Conduit, BrisvelTest.Failing)"},

@@ -124,7 +124,7 @@ TEST_F(SyncDriverTest, FailureTexts) {
              "store)"},
         {"Failing", 4,
          unable + "\r\nTest.Failing\r\nReason: Cannot create \"Test.Failing\": the built-in class "
-                  "failed: error 1001 (Init): no way"},
+                  "failed: error 1001 (Init) no way"},
         {"Plain", 4, "Active DLL/EXE missing ISyncNotify Implementation.\r\nTest.Plain"},
     };
     for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(SyncDriverTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
     EXPECT_NE(error_.find(head), std::string::npos) << error_;
     EXPECT_NE(error_.find("No such file"), std::string::npos) << error_;  // the loader's own words
     form_->SyncStop();
-    EXPECT_NE(LogFile("Unloadable").find("Module: " + module), std::string::npos);
+    EXPECT_NE(LogFile("Unloadable").find("\tSync Failed: " + error_), std::string::npos);
 }
 
 TEST_F(SyncDriverTest, TransportsNotInThisVersionFailWithoutALogLine) {
