@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ struct PdbImage {
     std::vector<uint32_t> uniqueIds;
     std::vector<Resource> resources;  // resource databases
 
-    std::vector<uint8_t> Bytes(pdbformat::Extent e) const {
-        return {bytes.begin() + e.offset, bytes.begin() + e.offset + e.size};
+    std::span<const uint8_t> Bytes(pdbformat::Extent e) const {
+        return std::span<const uint8_t>(bytes).subspan(e.offset, e.size);
     }
 };
 

@@ -2,6 +2,9 @@
 // bytes of every record or resource and of the AppInfo and SortInfo blocks.
 #include "tools/PdbReport.h"
 
+#include <algorithm>
+#include <span>
+
 #include <cstdio>
 
 namespace brisvel::pdbtool {
@@ -30,22 +33,31 @@ std::string JsonText(const std::string& text) {
     return out + "\"";
 }
 
-void HexLines(std::ostream& out, const std::vector<uint8_t>& bytes) {
-    for (size_t at = 0; at < bytes.size(); at += 16) {
-        char line[100];
-        int n = std::snprintf(line, sizeof line, "  %08zX ", at);
-        std::string ascii;
-        for (size_t i = 0; i < 16; ++i) {
-            if (at + i < bytes.size()) {
-                const uint8_t b = bytes[at + i];
-                n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02X", b);
-                ascii += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
-            } else {
-                n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "   ");
-            }
+// Sixteen bytes a line: the offset, the bytes in hex and as text. Each line is put together from
+// tables in a buffer and the whole block written at once.
+void HexLines(std::ostream& out, std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    constexpr size_t kPerLine = 16;
+    constexpr size_t kLineChars = 2 + 8 + 1 + 3 * kPerLine + 2 + kPerLine + 1;
+    std::string text((bytes.size() + kPerLine - 1) / kPerLine * kLineChars, ' ');
+    char* p = text.data();
+    for (size_t at = 0; at < bytes.size(); at += kPerLine) {
+        const size_t n = std::min(kPerLine, bytes.size() - at);
+        char* line = p;
+        for (int shift = 28; shift >= 0; shift -= 4)
+            line[2 + 7 - shift / 4] = kDigits[(at >> shift) & 0xF];
+        char* hex = line + 2 + 8 + 1;
+        char* ascii = hex + 3 * kPerLine + 2;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t b = bytes[at + i];
+            hex[3 * i + 1] = kDigits[b >> 4];
+            hex[3 * i + 2] = kDigits[b & 0xF];
+            ascii[i] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
         }
-        out << line << "  " << ascii << "\n";
+        ascii[n] = '\n';
+        p = ascii + n + 1;
     }
+    out.write(text.data(), p - text.data());
 }
 
 std::string Time(uint32_t seconds) {

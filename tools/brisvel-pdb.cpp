@@ -47,10 +47,13 @@ int Show(const std::string& command, bool json, const std::string& path) {
         std::cerr << "brisvel-pdb: " << error << "\n";
         return kExitBadFile;
     }
+    if (command == "dump") {  // written as it is made: a dump can be many times the file
+        Dump(image, std::cout);
+        std::cout.flush();
+        return std::cout.good() ? 0 : 1;
+    }
     std::ostringstream out;
-    if (command == "dump") {
-        Dump(image, out);
-    } else if (json) {
+    if (json) {
         InfoJson(image, out);
     } else {
         std::error_code ec;
