@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 trap 'status=$?; echo "== scripts/test.sh: FAILED (status $status) at: $BASH_COMMAND;" \
     "$((SECONDS / 60))m$((SECONDS % 60))s" >&2' ERR
 
-scripts/setup.sh build
+scripts/setup.sh build -DBRISVEL_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-scripts/setup.sh build-asan -DBRISVEL_SANITIZE=ON -DBRISVEL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+scripts/setup.sh build-asan -DBRISVEL_WERROR=ON -DBRISVEL_SANITIZE=ON -DBRISVEL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
