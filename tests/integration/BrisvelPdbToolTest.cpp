@@ -194,7 +194,7 @@ TEST_F(PdbToolTest, ResourceDatabasesShowTheirResourceList) {
 
 TEST_F(PdbToolTest, ReadsARealResourceDatabase) {
     const std::string real = BRISVEL_REAL_PDB_DIR "/pilot-link__getrom.prc";
-    if (!std::filesystem::exists(real)) GTEST_SKIP() << real << " is not there";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << "fixture not found: " << real;
     const Result r = Run({"info", real});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "Type / creator:      appl / getr\n")) << r.out;

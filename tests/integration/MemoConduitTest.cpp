@@ -234,7 +234,7 @@ TEST_F(MemoConduitTest, MemoDbCarriesTheMemoApplicationsAppInfo) {
 
 TEST_F(MemoConduitTest, MemoDbAppInfoIsLaidOutAsAHandheldsMemoDb) {
     const std::string real = std::string(BRISVEL_REAL_PDB_DIR) + "/palm-pdb__MemoDB.pdb";
-    if (!fs::exists(real)) GTEST_SKIP() << "no real MemoDB at " << real;
+    if (!fs::exists(real)) GTEST_SKIP() << "fixture not found: " << real;
     const std::string theirs = AppInfoOf(test::TempDir::ReadFile(real));
     Expect(Sync(), 0);
     const std::string ours = AppInfoOf(test::TempDir::ReadFile(dir_ / "home/Memos/MemoDB.pdb"));

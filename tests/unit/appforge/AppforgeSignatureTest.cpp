@@ -17,7 +17,7 @@
 #include "brisvel/PDBAppforgeRecord.h"
 #include "common/Text.h"
 #include "platform/ui/PixelSurface.h"
-#include "platform/ui/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 namespace brisvel {

@@ -169,7 +169,8 @@ TEST_F(PeerCheckTest, NewAndEmptyDatabasesReadAsPeersExpect) {
 
 TEST_F(PeerCheckTest, EditedRealFilesReadAsPeersExpect) {
     const std::vector<std::string> names = RealFiles();
-    if (names.empty()) GTEST_SKIP() << "no " << BRISVEL_REAL_PDB_DIR;
+    if (names.empty())
+        GTEST_SKIP() << "fixture folder not found or empty: " << BRISVEL_REAL_PDB_DIR;
     PDBFileSystemPC fileSystem;
     fileSystem.DatabaseFolder(dir.Path());
     for (const std::string& name : names) {

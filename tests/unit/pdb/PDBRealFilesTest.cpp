@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 class RealFilesTest : public DatabaseTest {
   protected:
     void SetUp() override {
-        if (!fs::is_directory(BRISVEL_REAL_PDB_DIR)) GTEST_SKIP() << "no " << BRISVEL_REAL_PDB_DIR;
+        if (!fs::is_directory(BRISVEL_REAL_PDB_DIR))
+            GTEST_SKIP() << "fixture folder not found: " << BRISVEL_REAL_PDB_DIR;
         // Copied into the test's folder under a ".pdb" name, the form the file system opens.
         for (const auto& entry : fs::directory_iterator(BRISVEL_REAL_PDB_DIR)) {
             const std::string ext = entry.path().extension().string();

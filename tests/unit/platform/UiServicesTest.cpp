@@ -8,7 +8,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/HeadlessUi.h"
 #include "platform/ui/PixelSurface.h"
-#include "platform/ui/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 namespace brisvel::test {

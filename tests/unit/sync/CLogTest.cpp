@@ -8,7 +8,7 @@
 
 #include "brisvel/Date.h"
 #include "common/Text.h"
-#include "platform/ui/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "sync/RunState.h"
 #include "sync/frmLog.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/ui/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 
 namespace brisvel::test {
 namespace {

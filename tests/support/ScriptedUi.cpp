@@ -1,5 +1,5 @@
 // Scripted UI services: user actions by count or virtual time, a virtual clock for timers.
-#include "platform/ui/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 
 #include <algorithm>
 
