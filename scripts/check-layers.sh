@@ -15,7 +15,7 @@ declare -A layer=(
     [platform/paths]=1 [platform/ui]=1 [platform/registry]=1 [platform/com]=1 [platform/process]=1
     [src/encoding]=2 [src/containers]=2 [src/files]=2 [src/pdb]=2 [src/appforge]=2
     [src/registry]=3
-    [src/sync]=4 [src/hotsync]=4 [src/install]=4 [src/setup]=4
+    [src/sync]=4
     [src/startup]=5
 )
 # Layers whose folders may include each other.
