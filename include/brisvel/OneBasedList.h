@@ -10,7 +10,7 @@ namespace brisvel {
 
 template <class T>
 class OneBasedList {
-public:
+  public:
     OneBasedList() : items_(1) {}
 
     int32_t Count() const { return static_cast<int32_t>(items_.size()) - 1; }
@@ -29,7 +29,7 @@ public:
     auto begin() const { return items_.begin() + 1; }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     size_t Check(int32_t i) const {
         if (i < 0 || i > Count()) Raise(errSubscript, "OneBasedList");
         return static_cast<size_t>(i);

@@ -55,7 +55,9 @@ std::string BrisvelHome() {
     return home;
 }
 
-std::string TempFolder() { return WithoutTrailingSlash(EnvOr("TEMP", EnvOr("TMPDIR", "/tmp"))); }
+std::string TempFolder() {
+    return WithoutTrailingSlash(EnvOr("TEMP", EnvOr("TMPDIR", "/tmp")));
+}
 
 bool SystemUserName(std::string& name) {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -8,22 +8,40 @@
 
 namespace brisvel {
 
-void RaiseVariantMismatch() { Raise(errTypeMismatch, "Variant"); }
+void RaiseVariantMismatch() {
+    Raise(errTypeMismatch, "Variant");
+}
 
 VariantType Variant::Type() const {
-    static const VariantType kTypes[] = {
-        vbEmpty,   vbNull,   vbBoolean,  vbByte,  vbInteger,
-        vbLong,    vbSingle, vbDouble,   vbCurrency, vbDate,
-        vbString,  static_cast<VariantType>(vbArray | vbByte),
-        static_cast<VariantType>(vbArray | vbString), vbObject};
+    static const VariantType kTypes[] = {vbEmpty,
+                                         vbNull,
+                                         vbBoolean,
+                                         vbByte,
+                                         vbInteger,
+                                         vbLong,
+                                         vbSingle,
+                                         vbDouble,
+                                         vbCurrency,
+                                         vbDate,
+                                         vbString,
+                                         static_cast<VariantType>(vbArray | vbByte),
+                                         static_cast<VariantType>(vbArray | vbString),
+                                         vbObject};
     return kTypes[value_.index()];
 }
 
 bool Variant::IsNumeric() const {
     switch (Type()) {
-        case vbBoolean: case vbByte: case vbInteger: case vbLong: case vbSingle:
-        case vbDouble: case vbCurrency: return true;
-        default: return false;
+        case vbBoolean:
+        case vbByte:
+        case vbInteger:
+        case vbLong:
+        case vbSingle:
+        case vbDouble:
+        case vbCurrency:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -36,13 +54,18 @@ std::string Variant::ToText() const {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return {};
-            else if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
-            else if constexpr (std::is_same_v<T, std::string>) return v;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "True" : "False";
+            else if constexpr (std::is_same_v<T, std::string>)
+                return v;
             else if constexpr (std::is_same_v<T, Date> || std::is_same_v<T, Currency>)
                 return v.ToText();
-            else if constexpr (std::is_arithmetic_v<T>) return FormatNumber(static_cast<double>(v));
-            else RaiseVariantMismatch();
+            else if constexpr (std::is_arithmetic_v<T>)
+                return FormatNumber(static_cast<double>(v));
+            else
+                RaiseVariantMismatch();
         },
         value_);
 }
@@ -51,16 +74,22 @@ double Variant::ToDouble() const {
     return std::visit(
         [](const auto& v) -> double {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return 0.0;
-            else if constexpr (std::is_same_v<T, bool>) return v ? -1.0 : 0.0;
-            else if constexpr (std::is_arithmetic_v<T>) return static_cast<double>(v);
-            else if constexpr (std::is_same_v<T, Currency>) return v.ToDouble();
-            else if constexpr (std::is_same_v<T, Date>) return v.Value();
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0.0;
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? -1.0 : 0.0;
+            else if constexpr (std::is_arithmetic_v<T>)
+                return static_cast<double>(v);
+            else if constexpr (std::is_same_v<T, Currency>)
+                return v.ToDouble();
+            else if constexpr (std::is_same_v<T, Date>)
+                return v.Value();
             else if constexpr (std::is_same_v<T, std::string>) {
                 double d;
                 if (!ParseNumber(Trim(v), d)) RaiseVariantMismatch();
                 return d;
-            } else RaiseVariantMismatch();
+            } else
+                RaiseVariantMismatch();
         },
         value_);
 }

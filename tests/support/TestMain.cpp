@@ -1,11 +1,11 @@
 // Test entry point: sets up a display-free environment before any test runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Test discovery runs this binary at build time, so the environment is set here too.

@@ -27,7 +27,7 @@ TEST(Date, KnownSerialsAndParts) {
 }
 
 TEST(Date, LinearDaysAreMonotonic) {
-    EXPECT_LT(Date(-1.0), Date(-1.25));  // 06:00 on the 29th is after its midnight
+    EXPECT_LT(Date(-1.0), Date(-1.25));   // 06:00 on the 29th is after its midnight
     EXPECT_LT(Date(-1.25), Date(-1.75));  // and before 18:00
     EXPECT_LT(Date(-1.75), Date(0.0));
     EXPECT_DOUBLE_EQ(Date::FromLinearDays(Date(-1.25).LinearDays()).Value(), -1.25);

@@ -11,14 +11,19 @@ namespace {
 TEST(Text, Utf8CodePoints) {
     EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC"), U"a\u00E9\u20AC");
     EXPECT_EQ(EncodeUtf8(U"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(DecodeUtf8("\xFF" "a\xC3"), U"\uFFFDa\uFFFD");  // malformed bytes, cut sequence
+    EXPECT_EQ(DecodeUtf8("\xFF"
+                         "a\xC3"),
+              U"\uFFFDa\uFFFD");  // malformed bytes, cut sequence
     EXPECT_EQ(CharCount("R\xC3\xA9nee"), 5u);
     EXPECT_EQ(CharMid("R\xC3\xA9nee", 1, 2), "\xC3\xA9n");
     EXPECT_EQ(CharLeft("ab", 5), "ab");
 }
 
 TEST(Text, CaseIgnoresLocaleOfProcess) {
-    EXPECT_EQ(UpperCase("Ren\xC3\xA9" "e abc"), "REN\xC3\x89" "E ABC");
+    EXPECT_EQ(UpperCase("Ren\xC3\xA9"
+                        "e abc"),
+              "REN\xC3\x89"
+              "E ABC");
     EXPECT_EQ(LowerCase("MyApp"), "myapp");
     EXPECT_TRUE(EqualsNoCase("AppId", "APPID"));
     EXPECT_FALSE(EqualsNoCase("AppId", "AppIds"));

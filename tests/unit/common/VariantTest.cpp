@@ -41,7 +41,8 @@ TEST(Variant, Conversions) {
     struct Bad {
         Variant v;
         int number;
-    } bad[] = {{Variant("abc"), 13}, {Variant(3e9), 6}, {Variant(40000), 6}, {Variant(NullValue{}), 13}};
+    } bad[] = {
+        {Variant("abc"), 13}, {Variant(3e9), 6}, {Variant(40000), 6}, {Variant(NullValue{}), 13}};
     for (const Bad& b : bad) {
         try {
             b.v.Type() == vbLong ? (void)b.v.ToInteger() : (void)b.v.ToLong();

@@ -22,7 +22,9 @@ TEST(AnsiCodePage, KnownCharacters) {
     EXPECT_EQ(AnsiCodePage::FromCodePoint(U'\u00E9'), 0xE9);
     EXPECT_EQ(AnsiCodePage::FromCodePoint(U'\u4E2D'), '?');
     EXPECT_FALSE(AnsiCodePage::Has(U'\u4E2D'));
-    EXPECT_EQ(AnsiCodePage::Encode("\xE4\xB8\xAD" "a"), "?a");
+    EXPECT_EQ(AnsiCodePage::Encode("\xE4\xB8\xAD"
+                                   "a"),
+              "?a");
     EXPECT_EQ(AnsiCodePage::Decode("\x8A"), "\xC5\xA0");
 }
 
