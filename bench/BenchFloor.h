@@ -1,6 +1,6 @@
 // What the file benchmarks share: a temporary folder for their files, and the physical floor
 // each operation is measured beside (one read of a whole file, into a reused buffer and into a
-// fresh one; one write of n bytes, flushed).
+// fresh one; one write of n bytes, flushed, alone and as a durable replacement of a file).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -62,6 +62,25 @@ inline void WriteFloor(benchmark::State& state, const std::string& path, int64_t
         benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
         ::fsync(fd);
         ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+// Replaces the file durably with `size` bytes, per iteration, the least any crash-safe save does: a
+// new file beside it written with one write and flushed, renamed over it, and the folder flushed.
+inline void DurableReplaceFloor(benchmark::State& state, const std::string& path, int64_t size) {
+    const std::vector<uint8_t> bytes(static_cast<size_t>(size), 0x5A);
+    const std::string temp = path + ".new";
+    const std::string folder = std::filesystem::path(path).parent_path();
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.c_str(), path.c_str());
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
     }
     state.SetBytesProcessed(state.iterations() * size);
 }

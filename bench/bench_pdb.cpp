@@ -88,6 +88,11 @@ void BM_PdbReadAllFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PdbReadAllFloor)->Unit(benchmark::kMillisecond);
 
+void BM_PdbReadAllFreshFloor(benchmark::State& state) {
+    bench::ReadFloorFresh(state, BenchFile());
+}
+BENCHMARK(BM_PdbReadAllFreshFloor)->Unit(benchmark::kMillisecond);
+
 void BM_PdbSaveAllChanged(benchmark::State& state) {
     BenchFile();
     uint8_t fill = 0;
@@ -108,5 +113,10 @@ void BM_PdbSaveAllChangedFloor(benchmark::State& state) {
     bench::WriteFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
 }
 BENCHMARK(BM_PdbSaveAllChangedFloor)->Unit(benchmark::kMillisecond);
+
+void BM_PdbSaveAllChangedDurableFloor(benchmark::State& state) {
+    bench::DurableReplaceFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
+}
+BENCHMARK(BM_PdbSaveAllChangedDurableFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -96,4 +96,9 @@ void BM_SyncIndexSaveFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncIndexSaveFloor)->Unit(benchmark::kMillisecond);
 
+void BM_SyncIndexSaveDurableFloor(benchmark::State& state) {
+    bench::DurableReplaceFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
+}
+BENCHMARK(BM_SyncIndexSaveDurableFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -6,6 +6,7 @@
 // The index files live in memory (the index's file maker), so no run touches the disk.
 //
 // Record list: repeated [attribute byte][length byte][length bytes of data].
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,12 @@ class MemoryFile : public IPCFile, public CheckedFile {
     int LastErrno() const override { return missing_ ? ENOENT : 0; }
     std::string LastFailure() const override { return missing_ ? "no such file" : ""; }
     bool LastOpenFoundNoFile() const override { return missing_; }
+    size_t ReadAt(uint8_t* to, uint32_t offset, uint32_t size) override {
+        const std::vector<uint8_t>& bytes = Bytes();
+        Check(open_ && size > 0 && size_t{offset} + size <= bytes.size());
+        std::copy_n(bytes.begin() + offset, size, to);
+        return size;
+    }
     void ReplaceContent(const std::vector<uint8_t>& bytes, Date, Date) override {
         Check(!open_);
         Disk()[FullFileName()] = bytes;

@@ -31,6 +31,10 @@ class CheckedFile {
     // closed. The new file gets the two times. Raises brisvel::Error naming the file and the
     // reason; the old content is then left as it was.
     virtual void ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) = 0;
+    // Reads up to `size` bytes at `offset` into `to`, as ReadByteArray does but into the caller's
+    // storage; returns how many came (fewer at the end of the file or on a failure, which
+    // LastErrno then tells). The cursor does not move.
+    virtual size_t ReadAt(uint8_t* to, uint32_t offset, uint32_t size) = 0;
 };
 
 // The checked view of a file object, or nullptr when it offers none.

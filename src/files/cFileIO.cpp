@@ -280,6 +280,28 @@ void cFileIO::RecordError(const std::string& prefix, const std::exception& e) {
     }
 }
 
+// A failed read is not recorded as an error (the cursor shows what came); the checked view
+// tells it.
+size_t cFileIO::ReadFully(uint8_t* to, int64_t position, size_t count) {
+    size_t done = 0;
+    while (IsOpen() && done < count) {
+        ssize_t n = ::pread(fd_, to + done, count - done,
+                            static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            Failed(errno, "cannot read " + FullFileName() + " at " +
+                              std::to_string(position + static_cast<int64_t>(done)));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+size_t cFileIO::ReadAt(uint8_t* to, uint32_t offset, uint32_t size) {
+    ClearError();
+    return ReadFully(to, offset, size);
+}
+
 void cFileIO::ReadByteArray(std::vector<uint8_t>& ByteArray, int32_t iOffSet,
                             int32_t llgBytesToRead, const std::string& /*ReadOption*/) {
     ClearError();
@@ -296,19 +318,7 @@ void cFileIO::ReadByteArray(std::vector<uint8_t>& ByteArray, int32_t iOffSet,
         if (count < 0) count = 0;
 
         std::vector<uint8_t> bytes(static_cast<size_t>(count));
-        size_t done = 0;
-        while (IsOpen() && done < bytes.size()) {
-            ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                static_cast<off_t>(position) + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            // A failed read is not recorded as an error (the cursor shows what came); the checked
-            // view tells it.
-            if (n < 0)
-                Failed(errno, "cannot read " + FullFileName() + " at " +
-                                  std::to_string(int64_t{position} + static_cast<int64_t>(done)));
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
+        const size_t done = ReadFully(bytes.data(), position, bytes.size());
         bytes.resize(done);
         cursor_ = position + static_cast<int32_t>(done);
         if (utf16_) {

@@ -98,6 +98,7 @@ class cFileIO : public IPCFile, public CheckedFile, public Object {
     std::string LastFailure() const override { return failure_; }
     bool LastOpenFoundNoFile() const override { return openFoundNoFile_; }
     void ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) override;
+    size_t ReadAt(uint8_t* to, uint32_t offset, uint32_t size) override;
 
     // How long OpenFile waits for a lock another process holds before it fails.
     void LockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -115,6 +116,8 @@ class cFileIO : public IPCFile, public CheckedFile, public Object {
     void DeleteIniAll(const std::string& Section);
 
   private:
+    // Reads up to count bytes at position, retrying interrupted reads; how many came.
+    size_t ReadFully(uint8_t* to, int64_t position, size_t count);
     class SharingCheck;
     std::string Folder() const;
     // The path handed to the system: "\" read as "/".

@@ -312,6 +312,7 @@ void PDBDatabasePC::DropHeld(int32_t index) {
 void PDBDatabasePC::DropReadWindow() {
     window_.clear();
     window_.shrink_to_fit();
+    windowLength_ = 0;
     windowStart_ = 0;
     windowSize_ = 0;
     lastSlotRead_ = -1;
@@ -323,6 +324,21 @@ bool PDBDatabasePC::ReadFromFile(uint32_t offset, uint32_t size, std::vector<uin
     if (!file_ || !file_->IsOpen()) return false;
     File().ReadByteArray(bytes, static_cast<int32_t>(offset), static_cast<int32_t>(size));
     return bytes.size() == size;
+}
+
+bool PDBDatabasePC::ReadWindow(uint32_t offset, uint32_t size) {
+    windowLength_ = 0;
+    if (!file_ || !file_->IsOpen()) return false;
+    if (window_.size() < size) window_.resize(size);
+    if (CheckedFile* checked = CheckedView(*file_)) {
+        windowLength_ = checked->ReadAt(window_.data(), offset, size);
+    } else {
+        std::vector<uint8_t> bytes;
+        File().ReadByteArray(bytes, static_cast<int32_t>(offset), static_cast<int32_t>(size));
+        windowLength_ = std::min<size_t>(bytes.size(), size);
+        std::copy_n(bytes.begin(), windowLength_, window_.begin());
+    }
+    return windowLength_ == size;
 }
 
 std::string PDBDatabasePC::ReadFailure(size_t got, uint32_t wanted) const {
@@ -364,7 +380,7 @@ const uint8_t* PDBDatabasePC::SlotBytes(int32_t index) {
     const uint64_t end = uint64_t{s.offset} + static_cast<uint32_t>(s.size);
     const bool sequential = lastSlotRead_ >= 1 && index == lastSlotRead_ + 1;
     lastSlotRead_ = index;
-    if (!window_.empty() && s.offset >= windowStart_ && end <= windowStart_ + window_.size())
+    if (windowLength_ != 0 && s.offset >= windowStart_ && end <= windowStart_ + windowLength_)
         return window_.data() + (s.offset - windowStart_);
     if (!sequential) {
         if (!ReadFromFile(s.offset, static_cast<uint32_t>(s.size), scratch_))
@@ -377,9 +393,9 @@ const uint8_t* PDBDatabasePC::SlotBytes(int32_t index) {
         windowSize_ == 0 ? kFirstReadWindow : std::min(kLargestReadWindow, windowSize_ * 2);
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(
         available, std::max<uint64_t>(windowSize_, static_cast<uint32_t>(s.size))));
-    if (!ReadFromFile(s.offset, want, window_)) {
-        const size_t got = window_.size();
-        window_.clear();
+    if (!ReadWindow(s.offset, want)) {
+        const size_t got = windowLength_;
+        windowLength_ = 0;
         RaiseRecordFailure(index, got, want);
     }
     windowStart_ = s.offset;
@@ -408,7 +424,7 @@ bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Categor
         // The usual step of an iteration: the record lies in the window already read.
         const uint8_t* bytes = nullptr;
         const uint64_t from = uint64_t{s.offset} - windowStart_;
-        if (s.offset >= windowStart_ && from + size <= window_.size() && file_ && file_->IsOpen()) {
+        if (s.offset >= windowStart_ && from + size <= windowLength_ && file_ && file_->IsOpen()) {
             lastSlotRead_ = at;
             bytes = window_.data() + from;
         } else {

@@ -128,6 +128,8 @@ class PDBDatabasePC : public PDBDatabase {
     [[noreturn]] void RaiseReadFailure(const std::string& what, uint32_t offset, uint32_t size,
                                        size_t got) const;
     void DropReadWindow();
+    // Reads `size` bytes at `offset` into the window; false when fewer came.
+    bool ReadWindow(uint32_t offset, uint32_t size);
     void ReadBlock(const char* what, uint32_t offset, uint32_t size, std::vector<uint8_t>& buffer,
                    PDBByteStream& oByteStream);
     [[noreturn]] void RaiseRecordFailure(int32_t index, size_t got, uint32_t wanted) const;
@@ -181,7 +183,10 @@ class PDBDatabasePC : public PDBDatabase {
     int64_t highestId_ = 0;
     std::string nameReadAtOpen_;
     // Records read one after the other are served from one larger read of the file.
+    // The read-ahead window: its storage is kept from one window to the next (and grows, never
+    // shrinks, while the file is open), so a window is read into it without clearing it first.
     std::vector<uint8_t> window_;
+    size_t windowLength_ = 0;  // the bytes of window_ the last read gave
     uint32_t windowStart_ = 0;
     uint32_t windowSize_ = 0;
     int32_t lastSlotRead_ = -1;

@@ -166,9 +166,12 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
     header.nextRecordListId = 0;  // no file of records carries another list
     header.recordCount = static_cast<uint16_t>(live.size());
 
+    // The file is put together front to back, each byte written once: the header and the record
+    // list, then each block and record at its offset, zeros only in the gaps between them.
     Composed out;
     std::vector<uint8_t>& bytes = out.bytes;
-    bytes.assign(static_cast<size_t>(end), 0);
+    bytes.reserve(static_cast<size_t>(end));
+    bytes.resize(kHeaderSize + kEntrySize * live.size());
     header.EncodeTo(bytes.data());
     for (size_t k = 0; k < live.size(); ++k) {
         const RecordSlot& s = slots_[static_cast<size_t>(live[k])];
@@ -176,12 +179,14 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
               static_cast<uint32_t>(ids[k])}
             .EncodeTo(bytes.data() + kHeaderSize + kEntrySize * k);
     }
-    if (appAt) std::copy(appInfo_.begin(), appInfo_.end(), bytes.begin() + appAt);
-    if (sortAt) std::copy(sortInfo_.begin(), sortInfo_.end(), bytes.begin() + sortAt);
-    for (size_t k = 0; k < live.size(); ++k) {
-        const std::vector<uint8_t>& data = held_[static_cast<size_t>(live[k])];
-        std::copy(data.begin(), data.end(), bytes.begin() + offsets[k]);
-    }
+    auto putAt = [&bytes](int64_t offset, const std::vector<uint8_t>& data) {
+        bytes.resize(static_cast<size_t>(offset));  // the gap before it, as zeros
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    };
+    if (appAt) putAt(appAt, appInfo_);
+    if (sortAt) putAt(sortAt, sortInfo_);
+    for (size_t k = 0; k < live.size(); ++k) putAt(offsets[k], held_[static_cast<size_t>(live[k])]);
+    bytes.resize(static_cast<size_t>(end));
 
     out.header = header;
     out.live = std::move(live);

@@ -52,6 +52,11 @@ void FailingFile::ReadByteArray(std::vector<uint8_t>& ByteArray, int32_t iOffSet
     inner_->ReadByteArray(ByteArray, iOffSet, llgBytesToRead, ReadOption);
 }
 
+size_t FailingFile::ReadAt(uint8_t* to, uint32_t offset, uint32_t size) {
+    if (Due(kRead, "cannot read")) return 0;  // nothing came
+    return inner_->ReadAt(to, offset, size);
+}
+
 void FailingFile::WriteByteArray(const std::vector<uint8_t>& ByteArray, int32_t iOffSet,
                                  const std::string& WriteOption) {
     if (Due(kWrite, "cannot write")) {

@@ -77,6 +77,8 @@ class FailingFile : public IPCFile, public CheckedFile {
         return faulted_ ? faultErrno_ == ENOENT : inner_->LastOpenFoundNoFile();
     }
     void ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) override;
+    // Counts as a read.
+    size_t ReadAt(uint8_t* to, uint32_t offset, uint32_t size) override;
 
   private:
     // Counts the operation; true (with the fault recorded) when this one is to fail.
