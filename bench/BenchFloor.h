@@ -1,6 +1,6 @@
 // What the file benchmarks share: a temporary folder for their files, and the physical floor
 // each operation is measured beside (one read of a whole file, into a reused buffer and into a
-// fresh one; one write of n bytes, flushed, alone and as a durable replacement of a file).
+// fresh one; one write of n bytes, flushed; a durable copy of a file).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -66,23 +66,31 @@ inline void WriteFloor(benchmark::State& state, const std::string& path, int64_t
     state.SetBytesProcessed(state.iterations() * size);
 }
 
-// Replaces the file durably with `size` bytes, per iteration, the least any crash-safe save does: a
-// new file beside it written with one write and flushed, renamed over it, and the folder flushed.
-inline void DurableReplaceFloor(benchmark::State& state, const std::string& path, int64_t size) {
-    const std::vector<uint8_t> bytes(static_cast<size_t>(size), 0x5A);
-    const std::string temp = path + ".new";
-    const std::string folder = std::filesystem::path(path).parent_path();
+// A durable copy of the file, per iteration, the least a crash-safe save of its bytes does as a
+// program meets it: the file read into a fresh buffer, a new file beside the target written with
+// one write and flushed, renamed over the target, and the folder flushed.
+inline void DurableCopyFloor(benchmark::State& state, const std::string& source,
+                             const std::string& target) {
+    const auto size = static_cast<size_t>(std::filesystem::file_size(source));
+    const std::string temp = target + ".new";
+    const std::string folder = std::filesystem::path(target).parent_path();
     for (auto _ : state) {
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        void* buffer =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(::read(fd, buffer, size));
+        ::close(fd);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        benchmark::DoNotOptimize(::write(fd, buffer, size));
         ::fsync(fd);
         ::close(fd);
-        ::rename(temp.c_str(), path.c_str());
+        ::rename(temp.c_str(), target.c_str());
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::fsync(dir);
         ::close(dir);
+        ::munmap(buffer, size);
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 
 }  // namespace brisvel::bench

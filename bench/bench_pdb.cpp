@@ -115,7 +115,7 @@ void BM_PdbSaveAllChangedFloor(benchmark::State& state) {
 BENCHMARK(BM_PdbSaveAllChangedFloor)->Unit(benchmark::kMillisecond);
 
 void BM_PdbSaveAllChangedDurableFloor(benchmark::State& state) {
-    bench::DurableReplaceFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
+    bench::DurableCopyFloor(state, BenchFile(), BenchFolder().path + "/Floor.pdb");
 }
 BENCHMARK(BM_PdbSaveAllChangedDurableFloor)->Unit(benchmark::kMillisecond);
 

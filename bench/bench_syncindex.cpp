@@ -91,13 +91,28 @@ void BM_SyncIndexSave(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncIndexSave)->Unit(benchmark::kMillisecond);
 
+// What a sync does with its index: load it, change one id, save it.
+void BM_SyncIndexLoadChangeSave(benchmark::State& state) {
+    IndexFile();
+    int32_t value = 1;
+    for (auto _ : state) {
+        auto index = Index();
+        index->UniqueId("key0", ++value);
+        index->CloseIndex();
+        if (index->Changed()) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SyncIndexLoadChangeSave)->Unit(benchmark::kMillisecond);
+
 void BM_SyncIndexSaveFloor(benchmark::State& state) {
     bench::WriteFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
 }
 BENCHMARK(BM_SyncIndexSaveFloor)->Unit(benchmark::kMillisecond);
 
 void BM_SyncIndexSaveDurableFloor(benchmark::State& state) {
-    bench::DurableReplaceFloor(state, BenchFolder().path + "/Floor.pdb", FileBytes());
+    bench::DurableCopyFloor(state, IndexFile(), BenchFolder().path + "/Floor.pdb");
 }
 BENCHMARK(BM_SyncIndexSaveDurableFloor)->Unit(benchmark::kMillisecond);
 
