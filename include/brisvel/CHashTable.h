@@ -62,7 +62,8 @@ class BRISVEL_EXPORT CHashTable {
     int32_t HashSize() const;
     int32_t ListSize() const;
     int32_t ChunkSize() const;
-    // The highest node index (the nodes made so far) and the first free node (0 when none is left).
+    // The nodes there is room for (made or not), and the node the next new entry takes (0 when
+    // there is no room left: the next add grows the table by ChunkSize).
     int32_t NodeCapacity() const;
     int32_t FreeHead() const;
 

@@ -101,7 +101,10 @@ struct CHashTable::Impl {
     void Grow(int32_t n);
     void Reindex(size_t slots);
     void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value);
-    int32_t NodeCapacity() const { return static_cast<int32_t>(nodes_.size()) - 1; }
+    int32_t TakeNode();
+    // The nodes made so far (node 0 aside) and the nodes there is room for.
+    int32_t Made() const { return static_cast<int32_t>(nodes_.size()) - 1; }
+    int32_t NodeCapacity() const { return capacity_; }
 
     int32_t hashSize_;
     int32_t listSize_;
@@ -111,8 +114,9 @@ struct CHashTable::Impl {
     std::vector<int32_t> heads_;   // first node of each bucket, 0 when empty
     std::vector<int32_t> tails_;   // last node of each bucket
     std::vector<HashNode> nodes_;  // node 0 is never used
-    int32_t freeHead_ = 0;
-    std::vector<Slot> slots_;  // a power of two, at least twice the nodes made
+    int32_t capacity_ = 0;         // nodes there is room for, made or not
+    int32_t freeHead_ = 0;         // the first node an entry left; 0 when none did
+    std::vector<Slot> slots_;      // a power of two, at least twice the nodes made
 };
 
 uint32_t CHashTable::Hash(std::string_view key) {
@@ -188,17 +192,27 @@ void CHashTable::Reserve(int32_t entries) {
     if (entries > spare) impl_->Grow(entries - spare);
 }
 
+// Room for n more nodes. A node is made only when an entry first takes it, so room costs no
+// memory until it is used; the free list holds only the nodes entries have left.
 void CHashTable::Impl::Grow(int32_t n) {
-    int32_t highest = NodeCapacity();
-    if (n > std::numeric_limits<int32_t>::max() - highest) Raise(errOverflow, kSource);
-    size_t made = static_cast<size_t>(highest) + static_cast<size_t>(n);
+    if (n > std::numeric_limits<int32_t>::max() - capacity_) Raise(errOverflow, kSource);
+    capacity_ += n;
+    const size_t room = static_cast<size_t>(capacity_);
     size_t slots = slots_.empty() ? 16 : slots_.size();
-    while (slots < 2 * made) slots *= 2;
+    while (slots < 2 * room) slots *= 2;
     if (slots != slots_.size()) Reindex(slots);
-    nodes_.resize(made + 1);
-    for (int32_t i = highest + 1; i < highest + n; ++i) nodes_[static_cast<size_t>(i)].Next = i + 1;
-    nodes_.back().Next = freeHead_;
-    freeHead_ = highest + 1;
+    if (nodes_.capacity() < room + 1) nodes_.reserve(std::max(room + 1, 2 * nodes_.capacity()));
+}
+
+// The node a new entry takes: the last one an entry left, else the next one not yet made.
+int32_t CHashTable::Impl::TakeNode() {
+    if (freeHead_ != 0) {
+        const int32_t node = freeHead_;
+        freeHead_ = nodes_[static_cast<size_t>(node)].Next;
+        return node;
+    }
+    nodes_.emplace_back();
+    return Made();
 }
 
 // Rebuilds the index with the given number of slots from the entries of the buckets.
@@ -228,13 +242,12 @@ size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
 // Takes a free node for the key, links it at the end of its bucket and enters it in the index at
 // the empty slot where the probe for the key ended.
 void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value) {
-    if (freeHead_ == 0) {
+    if (freeHead_ == 0 && Made() == capacity_) {
         Grow(chunkSize_);
         slot = Find(key, lookup);  // the index may have been rebuilt
     }
-    int32_t node = freeHead_;
+    const int32_t node = TakeNode();
     HashNode& n = nodes_[static_cast<size_t>(node)];
-    freeHead_ = n.Next;
     n.Key = key;
     n.Hash = Hash(key);
     n.Lookup = lookup;
@@ -351,8 +364,10 @@ int32_t CHashTable::ChunkSize() const {
 int32_t CHashTable::NodeCapacity() const {
     return impl_->NodeCapacity();
 }
+// The first free node: one an entry left, else the next one to be made; 0 when there is no room.
 int32_t CHashTable::FreeHead() const {
-    return impl_->freeHead_;
+    if (impl_->freeHead_ != 0) return impl_->freeHead_;
+    return impl_->Made() < impl_->capacity_ ? impl_->Made() + 1 : 0;
 }
 
 std::vector<std::string> CHashTable::Keys() const {
