@@ -1,6 +1,8 @@
 // Text helpers over UTF-8: code points, case mapping, trimming and C-locale numbers.
 #include "common/Text.h"
 
+#include <cstring>
+
 #include <locale.h>
 #include <charconv>
 #include <clocale>
@@ -99,17 +101,21 @@ char32_t LowerChar(char32_t c) {
     return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
 }
 
-namespace {
-// ASCII text maps byte by byte; any other text goes through its code points.
-bool IsAsciiText(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+// Eight bytes at a time, then the rest.
+bool IsAscii(std::string_view text) {
+    size_t i = 0;
+    for (; text.size() - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     return true;
 }
-}  // namespace
 
 std::string UpperCase(std::string_view text) {
-    if (IsAsciiText(text)) {
+    if (IsAscii(text)) {
         std::string upper(text);
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -121,7 +127,7 @@ std::string UpperCase(std::string_view text) {
 }
 
 std::string LowerCase(std::string_view text) {
-    if (IsAsciiText(text)) {
+    if (IsAscii(text)) {
         std::string lower(text);
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -76,10 +76,6 @@ bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id,
     return true;
 }
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-}
-
 // ASCII is the same bytes in the ANSI code page and in UTF-8.
 std::string ToAnsi(const std::string& text) {
     return IsAscii(text) ? text : AnsiCodePage::Encode(text);

@@ -167,11 +167,15 @@ bool PDBDatabasePC::OpenDatabase() {
         slots_[0] = RecordSlot{};
         RecordSlot* slot = slots_.data() + 1;
         highestId_ = 0;
+        // A record runs to the next one's offset, the last to the end of the file.
+        pdbformat::Entry e = layout.count > 0 ? layout.EntryAt(0) : pdbformat::Entry{};
         for (size_t i = 0; i < layout.count; ++i, ++slot) {
-            const pdbformat::Entry e = layout.EntryAt(i);
+            const pdbformat::Entry next = i + 1 < layout.count ? layout.EntryAt(i + 1) : e;
+            const int64_t end = i + 1 < layout.count ? int64_t{next.offset} : layout.fileSize;
             *slot = RecordSlot{e.offset, e.attributes, static_cast<int32_t>(e.uniqueId),
-                               static_cast<int32_t>(layout.RecordSize(i)), false};
+                               static_cast<int32_t>(end - e.offset), false};
             highestId_ = std::max<int64_t>(highestId_, e.uniqueId);
+            e = next;
         }
         held_.clear();
         appInfo_.clear();

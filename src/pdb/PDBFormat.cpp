@@ -92,25 +92,28 @@ void Entry::EncodeTo(uint8_t* out) const {
     byteorder::StoreBig24(out + 5, uniqueId);
 }
 
+namespace {
+// The entry at `at`, whose kEntrySize bytes the caller has in hand.
+Entry EntryOf(const uint8_t* at) {
+    return Entry{byteorder::LoadBig32(at), at[4], byteorder::LoadBig24(at + 5)};
+}
+
+}  // namespace
+
 bool Entry::DecodeFrom(std::span<const uint8_t>& in, std::string& error) {
     if (in.size() < kEntrySize) {
         error = "record entry: " + std::to_string(in.size()) + " bytes, fewer than the " +
                 std::to_string(kEntrySize) + " of an entry";
         return false;
     }
-    offset = byteorder::LoadBig32(in.data());
-    attributes = in[4];
-    uniqueId = byteorder::LoadBig24(in.data() + 5);
+    *this = EntryOf(in.data());
     in = in.subspan(kEntrySize);
     return true;
 }
 
 Entry Layout::EntryAt(size_t i) const {
-    std::span<const uint8_t> in = list.subspan(kEntrySize * i);
-    Entry entry;
-    std::string error;
-    entry.DecodeFrom(in, error);  // never short: DecodeLayout took the list whole
-    return entry;
+    // DecodeLayout took the list whole, and its count with it: every entry lies inside.
+    return EntryOf(list.data() + kEntrySize * i);
 }
 
 namespace {
