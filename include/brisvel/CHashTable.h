@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ class BRISVEL_EXPORT CHashTable {
     // Keys and values bucket by bucket, and in each bucket in the order they were added.
     std::vector<std::string> Keys() const;
     std::vector<Variant> Values() const;
+    // Calls `visit` with each key and its value in the order of Keys, copying neither; the table
+    // must not change until it returns.
+    void ForEach(
+        const std::function<void(std::string_view key, const Variant& value)>& visit) const;
 
     int32_t HashSize() const;
     int32_t ListSize() const;

@@ -388,4 +388,13 @@ std::vector<Variant> CHashTable::Values() const {
     return values;
 }
 
+void CHashTable::ForEach(
+    const std::function<void(std::string_view key, const Variant& value)>& visit) const {
+    for (int32_t head : impl_->heads_)
+        for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
+            const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
+            visit(n.Key, n.Value);
+        }
+}
+
 }  // namespace brisvel

@@ -37,7 +37,7 @@ constexpr int64_t kMaxReserve = 1 << 22;
 
 // ---- the record codec ---------------------------------------------------------------------------
 
-void AppendEntry(std::vector<uint8_t>& out, int32_t id, const std::string& keyBytes) {
+void AppendEntry(std::vector<uint8_t>& out, int32_t id, std::string_view keyBytes) {
     const size_t n = keyBytes.size();
     const size_t at = out.size();
     out.resize(at + kIdSize + (n < kLongLength ? 1 : 3));
@@ -77,11 +77,7 @@ bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id,
 }
 
 // ASCII is the same bytes in the ANSI code page and in UTF-8.
-std::string ToAnsi(const std::string& text) {
-    return IsAscii(text) ? text : AnsiCodePage::Encode(text);
-}
-
-bool AnsiCanHold(const std::string& key) {
+bool AnsiCanHold(std::string_view key) {
     if (IsAscii(key)) return true;
     for (char32_t c : DecodeUtf8(key))
         if (!AnsiCodePage::Has(c)) return false;
@@ -276,23 +272,30 @@ void CSyncIndex::Save() {
             db.DatabaseType(kType);
         }
 
-        const std::vector<std::string> keys = impl_->table_.Keys();
-        const std::vector<Variant> values = impl_->table_.Values();
+        // The entries in the table's order, read in place.
+        std::vector<std::pair<std::string_view, int32_t>> entries;
+        entries.reserve(static_cast<size_t>(impl_->table_.Count()));
+        impl_->table_.ForEach([&entries](std::string_view key, const Variant& value) {
+            entries.emplace_back(key,
+                                 value.Holds<int32_t>() ? value.Get<int32_t>() : value.ToLong());
+        });
         // One entry per record, as long as the file can hold that many records; beyond that the
         // entries are shared out evenly between the records the file can hold.
         const size_t maxRecords = static_cast<size_t>(pdbformat::kMaxSavedRecords);
-        const size_t perRecord = (keys.size() + maxRecords - 1) / maxRecords;
+        const size_t perRecord = (entries.size() + maxRecords - 1) / maxRecords;
         PDBByteStream stream;
         std::vector<uint8_t> record;
-        for (size_t first = 0; first < keys.size(); first += perRecord) {
-            const size_t end = std::min(keys.size(), first + perRecord);
+        std::string ansi;
+        for (size_t first = 0; first < entries.size(); first += perRecord) {
+            const size_t end = std::min(entries.size(), first + perRecord);
             bool utf8 = false;
-            for (size_t k = first; k < end && !utf8; ++k) utf8 = !AnsiCanHold(keys[k]);
+            for (size_t k = first; k < end && !utf8; ++k) utf8 = !AnsiCanHold(entries[k].first);
             record.clear();
             for (size_t k = first; k < end; ++k) {
-                const std::string bytes = utf8 ? keys[k] : ToAnsi(keys[k]);
+                std::string_view bytes = entries[k].first;
+                if (!utf8 && !IsAscii(bytes)) bytes = ansi = AnsiCodePage::Encode(bytes);
                 if (bytes.size() > kMaxKeyBytes) continue;  // no length field can hold it
-                AppendEntry(record, values[k].ToLong(), bytes);
+                AppendEntry(record, entries[k].second, bytes);
             }
             if (!record.empty()) {
                 record.push_back(0);

@@ -94,6 +94,13 @@ TEST(CHashTable, KeysGoBucketByBucketInOrderOfAdding) {
     t.Remove("E");  // now the tail
     t.Add("I", Variant("I"));
     EXPECT_EQ(t.Keys(), Strings({"D", "A", "I", "B", "C"}));
+
+    std::vector<std::string> visited;  // the same order, each key with its own value
+    t.ForEach([&](std::string_view key, const Variant& value) {
+        EXPECT_EQ(value, Variant(std::string(key)));
+        visited.emplace_back(key);
+    });
+    EXPECT_EQ(visited, t.Keys());
 }
 
 TEST(CHashTable, CaseRules) {
