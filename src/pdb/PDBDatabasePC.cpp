@@ -177,7 +177,7 @@ bool PDBDatabasePC::OpenDatabase() {
             highestId_ = std::max<int64_t>(highestId_, e.uniqueId);
             e = next;
         }
-        held_.clear();
+        held_.Clear();
         appInfo_.clear();
         sortInfo_.clear();
         new_ = modified_ = hasRemoved_ = false;
@@ -245,7 +245,7 @@ void PDBDatabasePC::RemoveDatabase() {
 
 void PDBDatabasePC::RemoveAll(LeaveSyncIndex) {
     slots_.assign(static_cast<size_t>(kEmptiedCapacity) + 1, RecordSlot{});
-    held_.clear();
+    held_.Clear();
     capacity_ = kEmptiedCapacity;
     slotCount_ = 0;
     highestId_ = 0;
@@ -300,15 +300,6 @@ void PDBDatabasePC::WriteSortInfoBlock(PDBByteStream& oByteStream) {
 }
 
 // ---- reading records ----------------------------------------------------------------------------
-
-std::vector<uint8_t>& PDBDatabasePC::Held(int32_t index) {
-    if (held_.size() < slots_.size()) held_.resize(slots_.size());
-    return held_[static_cast<size_t>(index)];
-}
-
-void PDBDatabasePC::DropHeld(int32_t index) {
-    if (static_cast<size_t>(index) < held_.size()) held_[static_cast<size_t>(index)].clear();
-}
 
 // ---- reading records (the file)
 // ----------------------------------------------------------------------------
@@ -423,7 +414,7 @@ bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Categor
     if (s.size == 0) {
         oByteStream.ByteArray(std::span<const uint8_t>());
     } else if (s.offset == 0) {
-        oByteStream.ByteArray(std::span<const uint8_t>(held_[static_cast<size_t>(at)]));
+        oByteStream.ByteArray(held_.Of(at));
     } else {
         // The usual step of an iteration: the record lies in the window already read.
         const uint8_t* bytes = nullptr;
@@ -541,9 +532,8 @@ void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category
         if (target == 0) append();  // an id no record has: appended with that id
     }
     RecordSlot& s = slots_[static_cast<size_t>(target)];
-    std::vector<uint8_t>& data = Held(target);
-    data = oByteStream.Bytes();
-    s.size = static_cast<int32_t>(data.size());
+    held_.Put(target, oByteStream.Bytes());
+    s.size = static_cast<int32_t>(oByteStream.Bytes().size());
     s.offset = 0;
     s.uniqueId = UniqueId;
     s.attributes = Attributes;
@@ -560,7 +550,7 @@ void PDBDatabasePC::Remove(int32_t UniqueId) {
             s.size = 0;
             s.emptied = true;
             s.attributes = eDelete;
-            DropHeld(i);
+            held_.Drop(i);
             modified_ = hasRemoved_ = true;
             return;
         }
@@ -575,7 +565,7 @@ void PDBDatabasePC::RemoveWithDeleteFlag() {
         if (!s.emptied && (s.attributes & eDelete)) {
             s.size = 0;
             s.emptied = true;
-            DropHeld(i);
+            held_.Drop(i);
             any = true;
         }
     }

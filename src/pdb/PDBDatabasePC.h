@@ -11,6 +11,7 @@
 #include "brisvel/IPCFile.h"
 #include "brisvel/PDBDatabase.h"
 #include "brisvel/PDBSyncIndexLink.h"
+#include "pdb/HeldRecords.h"
 #include "pdb/PDBFormat.h"
 
 namespace brisvel {
@@ -116,9 +117,6 @@ class PDBDatabasePC : public PDBDatabase {
     std::string FileNameOfDatabase() const;
     // The header and record list into prefix, decoded into layout (which points into prefix).
     bool ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout, std::string& error);
-    // The bytes of a record held in memory; the table of them grows with the slots when needed.
-    std::vector<uint8_t>& Held(int32_t index);
-    void DropHeld(int32_t index);
     // The bytes of a slot whose data lie in the file (valid until the next read); raises,
     // naming the file, the record and the reason, when they cannot be read.
     const uint8_t* SlotBytes(int32_t index);
@@ -166,9 +164,8 @@ class PDBDatabasePC : public PDBDatabase {
     int32_t slotCount_ = 0;
     int32_t capacity_ = 100;
     std::vector<RecordSlot> slots_;  // empty: no slot table yet
-    // The bytes of the slots held in memory (offset 0), by slot: empty while no record is held,
-    // else at least as long as the slots that hold one.
-    std::vector<std::vector<uint8_t>> held_;
+    // The bytes of the slots held in memory (offset 0), by slot.
+    HeldRecords held_;
     std::vector<uint8_t> appInfo_, sortInfo_;
     int32_t cursor_ = 0;
     eDatabaseForType databaseFor_ = dftWindows;

@@ -71,7 +71,8 @@ void PDBDatabasePC::LoadIntoMemory() {
     for (int32_t i = 1; i <= slotCount_; ++i) {
         RecordSlot& s = slots_[static_cast<size_t>(i)];
         if (s.emptied || s.size == 0 || s.offset == 0) continue;
-        Held(i) = slice(s.offset, static_cast<uint32_t>(s.size));
+        held_.Put(i,
+                  std::span<const uint8_t>(whole).subspan(s.offset, static_cast<uint32_t>(s.size)));
         s.offset = 0;
     }
     if (appInfoOffset_ > 0) {
@@ -179,13 +180,13 @@ PDBDatabasePC::Composed PDBDatabasePC::ComposeFile() {
               static_cast<uint32_t>(ids[k])}
             .EncodeTo(bytes.data() + kHeaderSize + kEntrySize * k);
     }
-    auto putAt = [&bytes](int64_t offset, const std::vector<uint8_t>& data) {
+    auto putAt = [&bytes](int64_t offset, std::span<const uint8_t> data) {
         bytes.resize(static_cast<size_t>(offset));  // the gap before it, as zeros
         bytes.insert(bytes.end(), data.begin(), data.end());
     };
     if (appAt) putAt(appAt, appInfo_);
     if (sortAt) putAt(sortAt, sortInfo_);
-    for (size_t k = 0; k < live.size(); ++k) putAt(offsets[k], held_[static_cast<size_t>(live[k])]);
+    for (size_t k = 0; k < live.size(); ++k) putAt(offsets[k], held_.Of(live[k]));
     bytes.resize(static_cast<size_t>(end));
 
     out.header = header;
@@ -280,15 +281,13 @@ void PDBDatabasePC::SaveFile() {
     // Memory now matches the file: the live records, in file order, with the ids written; their
     // bytes stay in memory. Emptied slots are gone.
     std::vector<RecordSlot> kept(composed.live.size() + 1);
-    std::vector<std::vector<uint8_t>> keptHeld(composed.live.size() + 1);
     for (size_t k = 0; k < composed.live.size(); ++k) {
         const auto from = static_cast<size_t>(composed.live[k]);
         kept[k + 1] = slots_[from];
         kept[k + 1].uniqueId = composed.ids[k];
-        keptHeld[k + 1] = std::move(held_[from]);
     }
     slots_ = std::move(kept);
-    held_ = std::move(keptHeld);
+    held_.Keep(composed.live);
     slotCount_ = capacity_ = static_cast<int32_t>(composed.live.size());
     highestId_ = 0;
     for (int32_t id : composed.ids) highestId_ = std::max<int64_t>(highestId_, id);
