@@ -80,9 +80,12 @@ struct CHashTable::Impl {
     // The buckets chain their nodes in the order they were added (that is the order of Keys);
     // lookups go through a separate open-addressing index of node numbers, because the bucket hash
     // puts many everyday keys (numbers, "key1".."key999999") into few buckets.
+    // The key's characters lie in the table's key store (keys_), so that a node allocates
+    // nothing of its own.
     struct HashNode {
-        std::string Key;
         Variant Value;
+        uint32_t KeyAt = 0;  // where the key starts in keys_
+        uint32_t KeyLength = 0;
         uint32_t Hash = 0;    // bucket hash of Key
         uint32_t Lookup = 0;  // index hash of Key
         int32_t Next = 0;     // next node of the bucket or of the free list; 0 at the end
@@ -102,6 +105,14 @@ struct CHashTable::Impl {
     void Reindex(size_t slots);
     void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value);
     int32_t TakeNode();
+    std::string_view KeyOf(const HashNode& n) const {
+        return std::string_view(keys_).substr(n.KeyAt, n.KeyLength);
+    }
+    // Writes the key into the store for node n.
+    void StoreKey(HashNode& n, std::string_view key);
+    // The key of a node that leaves the table; the store is rebuilt when most of it is dead.
+    void ForgetKey(HashNode& n);
+    void RebuildKeys();
     // The nodes made so far (node 0 aside) and the nodes there is room for.
     int32_t Made() const { return static_cast<int32_t>(nodes_.size()) - 1; }
     int32_t NodeCapacity() const { return capacity_; }
@@ -117,6 +128,8 @@ struct CHashTable::Impl {
     int32_t capacity_ = 0;         // nodes there is room for, made or not
     int32_t freeHead_ = 0;         // the first node an entry left; 0 when none did
     std::vector<Slot> slots_;      // a power of two, at least twice the nodes made
+    std::string keys_;             // the keys of the nodes, one after the other
+    size_t deadKeys_ = 0;          // characters of keys_ no node holds any more
 };
 
 uint32_t CHashTable::Hash(std::string_view key) {
@@ -215,6 +228,35 @@ int32_t CHashTable::Impl::TakeNode() {
     return Made();
 }
 
+void CHashTable::Impl::StoreKey(HashNode& n, std::string_view key) {
+    if (keys_.size() + key.size() > std::numeric_limits<uint32_t>::max())
+        Raise(errOverflow, kSource, "the keys pass 4 GiB");
+    n.KeyAt = static_cast<uint32_t>(keys_.size());
+    n.KeyLength = static_cast<uint32_t>(key.size());
+    keys_.append(key);
+}
+
+void CHashTable::Impl::ForgetKey(HashNode& n) {
+    deadKeys_ += n.KeyLength;
+    n.KeyAt = n.KeyLength = 0;
+    if (deadKeys_ > (size_t{1} << 16) && deadKeys_ > keys_.size() / 2) RebuildKeys();
+}
+
+// The keys of the nodes in the buckets, written anew without the dead ones.
+void CHashTable::Impl::RebuildKeys() {
+    std::string kept;
+    kept.reserve(keys_.size() - deadKeys_);
+    for (int32_t head : heads_)
+        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next) {
+            HashNode& n = nodes_[static_cast<size_t>(node)];
+            const std::string_view key = KeyOf(n);
+            n.KeyAt = static_cast<uint32_t>(kept.size());
+            kept.append(key);
+        }
+    keys_.swap(kept);
+    deadKeys_ = 0;
+}
+
 // Rebuilds the index with the given number of slots from the entries of the buckets.
 void CHashTable::Impl::Reindex(size_t slots) {
     std::vector<Slot> fresh(slots, Slot{0, 0});
@@ -235,7 +277,7 @@ size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
     for (size_t i = lookup & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.node == 0) return i;
-        if (slot.lookup == lookup && nodes_[static_cast<size_t>(slot.node)].Key == key) return i;
+        if (slot.lookup == lookup && KeyOf(nodes_[static_cast<size_t>(slot.node)]) == key) return i;
     }
 }
 
@@ -248,7 +290,7 @@ void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key,
     }
     const int32_t node = TakeNode();
     HashNode& n = nodes_[static_cast<size_t>(node)];
-    n.Key = key;
+    StoreKey(n, key);
     n.Hash = Hash(key);
     n.Lookup = lookup;
     n.Value = std::move(value);
@@ -338,7 +380,7 @@ void CHashTable::Remove(std::string_view key) {
         impl_->tails_[bucket] = n.Prev;
     }
     // A free node holds nothing: an object it referred to is released now.
-    n.Key.clear();
+    impl_->ForgetKey(n);
     n.Value = Variant();
     n.Prev = 0;
     n.Next = impl_->freeHead_;
@@ -375,7 +417,7 @@ std::vector<std::string> CHashTable::Keys() const {
     keys.reserve(static_cast<size_t>(impl_->count_));
     for (int32_t head : impl_->heads_)
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next)
-            keys.push_back(impl_->nodes_[static_cast<size_t>(node)].Key);
+            keys.emplace_back(impl_->KeyOf(impl_->nodes_[static_cast<size_t>(node)]));
     return keys;
 }
 
@@ -393,7 +435,7 @@ void CHashTable::ForEach(
     for (int32_t head : impl_->heads_)
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
             const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
-            visit(n.Key, n.Value);
+            visit(impl_->KeyOf(n), n.Value);
         }
 }
 

@@ -57,6 +57,28 @@ TEST(CHashTable, ReserveMakesRoomOnceAndKeepsTheEntries) {
     EXPECT_EQ(t.Count(), 10001);
 }
 
+// The keys live in one store that is rebuilt once most of it belongs to removed entries; the
+// entries that stay keep their keys and values through it.
+TEST(CHashTable, KeysSurviveTheRebuildOfTheirStore) {
+    CHashTable t;
+    auto key = [](int i) {
+        return std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i);
+    };
+    for (int i = 0; i < 1000; ++i) t.Add(key(i), Variant(i));
+    for (int i = 0; i < 1000; ++i)
+        if (i % 10 != 0) t.Remove(key(i));
+    for (int i = 1000; i < 1100; ++i) t.Add(key(i), Variant(i));  // written after the rebuild
+    EXPECT_EQ(t.Count(), 200);
+    for (int i = 0; i < 1100; ++i) {
+        const bool kept = i >= 1000 || i % 10 == 0;
+        ASSERT_EQ(t.Exists(key(i)), kept) << i;
+        if (kept) {
+            ASSERT_EQ(t.Item(key(i)), Variant(i)) << i;
+        }
+    }
+    for (const std::string& k : t.Keys()) EXPECT_EQ(k.size() > 100, true);
+}
+
 TEST(CHashTable, RemovedNodeIsReusedAndItsObjectReleased) {
     CHashTable t;
     t.SetSize(4, 2, 2);
