@@ -103,7 +103,7 @@ struct CHashTable::Impl {
     size_t Find(std::string_view key, uint32_t lookup) const;
     void Grow(int32_t n);
     void Reindex(size_t slots);
-    void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value);
+    void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant&& value);
     int32_t TakeNode();
     std::string_view KeyOf(const HashNode& n) const {
         return std::string_view(keys_).substr(n.KeyAt, n.KeyLength);
@@ -283,7 +283,7 @@ size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
 
 // Takes a free node for the key, links it at the end of its bucket and enters it in the index at
 // the empty slot where the probe for the key ended.
-void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant value) {
+void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant&& value) {
     if (freeHead_ == 0 && Made() == capacity_) {
         Grow(chunkSize_);
         slot = Find(key, lookup);  // the index may have been rebuilt
