@@ -37,14 +37,19 @@ void HeldRecords::Clear() {
     dead_ = 0;
 }
 
+// The bytes stay where they are: only the places are renumbered, and the bytes of the slots left
+// out count as dead (the store is rebuilt when they pass half of it).
 void HeldRecords::Keep(const std::vector<int32_t>& live) {
-    HeldRecords kept;
-    size_t total = 0;
-    for (int32_t index : live) total += Of(index).size();
-    kept.bytes_.reserve(total);
-    kept.places_.reserve(live.size() + 1);
-    for (size_t k = 0; k < live.size(); ++k) kept.Put(static_cast<int32_t>(k + 1), Of(live[k]));
-    *this = std::move(kept);
+    std::vector<Place> kept(live.size() + 1);
+    size_t keptBytes = 0;
+    for (size_t k = 0; k < live.size(); ++k) {
+        const auto from = static_cast<size_t>(live[k]);
+        if (from < places_.size()) kept[k + 1] = places_[from];
+        keptBytes += kept[k + 1].size;
+    }
+    places_ = std::move(kept);
+    dead_ = bytes_.size() > keptBytes ? bytes_.size() - keptBytes : 0;
+    if (dead_ > kRebuildAfter && dead_ > bytes_.size() / 2) Compact();
 }
 
 void HeldRecords::Compact() {

@@ -20,7 +20,8 @@ class HeldRecords {
     // The slot holds nothing.
     void Drop(int32_t index);
     void Clear();
-    // Keeps only the records of the slots `live`, renumbered from 1 in that order.
+    // Keeps only the records of the slots `live`, renumbered from 1 in that order. No slot may
+    // appear twice.
     void Keep(const std::vector<int32_t>& live);
 
   private:
