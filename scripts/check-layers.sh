@@ -9,13 +9,14 @@ root=${1:-$(dirname "$0")/..}
 cd "$root"
 
 # The layers, lowest first (DESIGN section 1): the shared types; the stand-ins for host services;
-# the engine; the conduit registry; the sync run and the transports beside it; the program's start.
+# the engine; the conduit registry and the device connection; the sync run and the transports
+# beside it; the program's start.
 declare -A layer=(
     [src/common]=0
     [platform/paths]=1 [platform/ui]=1 [platform/registry]=1 [platform/com]=1 [platform/process]=1
     [platform/rapi]=1
     [src/encoding]=2 [src/containers]=2 [src/files]=2 [src/pdb]=2 [src/appforge]=2
-    [src/registry]=3
+    [src/registry]=3 [src/activesync]=3
     [src/sync]=4
     [src/startup]=5
 )
