@@ -1,5 +1,6 @@
 // A program for the tests of the process starter: writes to its streams, shows what it was given
-// (environment, folder, descriptors, input), sleeps, or leaves a grandchild in its process group.
+// (arguments, environment, folder, descriptors, input), sleeps, or leaves a grandchild in its
+// process group.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "write" && argc == 4) {
         WriteBoth(std::stoul(argv[2]), std::stoul(argv[3]));
+    } else if (mode == "args") {
+        for (int i = 2; i < argc; ++i) WriteAll(1, "[" + std::string(argv[i]) + "]\n");
     } else if (mode == "env") {
         for (char** e = environ; *e != nullptr; ++e) WriteAll(1, std::string(*e) + "\n");
     } else if (mode == "cwd") {
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
         return std::stoi(argv[2]);
     } else {
         std::fputs(
-            "usage: probe write OUT ERR | env | cwd | cat | fds | sleep S | group | exit N\n",
+            "usage: probe write OUT ERR | args ... | env | cwd | cat | fds | sleep S | group | "
+            "exit N\n",
             stderr);
         return 64;
     }

@@ -1,0 +1,146 @@
+// brisvel-activesync: the PC's connection manager for the stand-in Pocket PC. It attaches a device
+// folder (the one the device interface connects to), detaches it, tells which is attached, and on
+// attaching starts the commands registered to run when a device connects.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/process/ChildProcess.h"
+#include "platform/process/SplitCommandLine.h"
+#include "platform/rapi/DeviceAttachment.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace {
+
+using namespace brisvel::platform;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 64;  // as every Brisvel tool answers wrong usage
+
+constexpr const char* kAutoStartKey =
+    "Software\\Microsoft\\Windows CE Services\\AutoStartOnConnect";
+// A command still running after this long is killed, so that attaching always ends.
+constexpr std::chrono::seconds kCommandTimeout(60);
+
+constexpr const char* kUsage =
+    "Usage: brisvel-activesync attach DEVICE_FOLDER\n"
+    "       brisvel-activesync detach | status\n"
+    "       brisvel-activesync --help | --version\n"
+    "Attaches a stand-in Pocket PC to this PC, the device the program connects to. DEVICE_FOLDER\n"
+    "stands for the device's file system; the device's settings and registry live beside it in\n"
+    "DEVICE_FOLDER.device/. The attached device is recorded in <Brisvel "
+    "home>/activesync/attached.\n"
+    "\n"
+    "  attach   make DEVICE_FOLDER the attached device, then start each command line registered\n"
+    "           under HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows CE Services\\\n"
+    "           AutoStartOnConnect in the registry store (one value per command; double quotes\n"
+    "           group an argument, two quotes inside them stand for one; no shell is used), and\n"
+    "           report each one's output and how it ended\n"
+    "  detach   leave no device attached\n"
+    "  status   print the attached device folder, or \"no device attached\"\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (for attach: also when a command did not start or did not\n"
+    "exit with 0; the device stays attached), 64 wrong usage.\n";
+
+// Writes a command's captured stream, ending it with a line break.
+void PrintOutput(const std::string& text) {
+    if (text.empty()) return;
+    fputs(text.c_str(), stdout);
+    if (text.back() != '\n') fputs("\n", stdout);
+}
+
+// Starts one registered command and reports it; true when it ran and exited with 0.
+bool StartCommand(const RegValue& value) {
+    std::string name = value.Name.empty() ? "(default)" : value.Name;
+    std::string outcome;
+    bool ok = false;
+    std::vector<std::string> argv = SplitCommandLine(RegDataText(value.Data));
+    if (value.Type != REG_SZ && value.Type != REG_EXPAND_SZ) {
+        outcome = "not a text value (type " + std::to_string(value.Type) + ")";
+    } else if (argv.empty()) {
+        outcome = "an empty command line";
+    } else {
+        ProcessRequest request{.argv = argv, .searchPath = true};
+        ProcessResult result = ChildProcess::Run(request, kCommandTimeout);
+        PrintOutput(result.out);
+        PrintOutput(result.err);
+        outcome = result.Describe();
+        ok = result.Started() && result.exitStatus == 0;
+    }
+    printf("started %s: %s\n", name.c_str(), outcome.c_str());
+    fflush(stdout);
+    return ok;
+}
+
+int Attach(const std::string& folder) {
+    printf("attached %s\n", brisvel::rapi::AttachDevice(folder).c_str());
+    RegistryStore store = RegistryStore::Default();
+    std::vector<RegValue> commands;
+    int32_t st = store.Values(HKEY_LOCAL_MACHINE, kAutoStartKey, commands);
+    if (st == ERROR_FILE_NOT_FOUND) return kExitOk;
+    if (st != ERROR_SUCCESS) {
+        fprintf(stderr, "brisvel-activesync: cannot read HKEY_LOCAL_MACHINE\\%s (status %d): %s\n",
+                kAutoStartKey, st, RegistryStore::LastErrorText().c_str());
+        return kExitFailed;
+    }
+    int exitCode = kExitOk;
+    fflush(stdout);
+    // A command that fails does not keep the others from starting.
+    for (const RegValue& command : commands)
+        if (!StartCommand(command)) exitCode = kExitFailed;
+    return exitCode;
+}
+
+int Detach() {
+    std::string folder = brisvel::rapi::AttachedDeviceFolder();
+    brisvel::rapi::DetachDevice();
+    if (folder.empty())
+        printf("no device attached\n");
+    else
+        printf("detached %s\n", folder.c_str());
+    return kExitOk;
+}
+
+int Status() {
+    std::string folder = brisvel::rapi::AttachedDeviceFolder();
+    printf("%s\n", folder.empty() ? "no device attached" : folder.c_str());
+    return kExitOk;
+}
+
+int Usage(const std::string& complaint) {
+    fprintf(stderr, "brisvel-activesync: %s\n%s", complaint.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage("no command given");
+    const std::string& command = args[0];
+    if (command == "-h" || command == "--help") {
+        fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        printf("brisvel-activesync (Brisvel) %s\n", BRISVEL_VERSION);
+        return kExitOk;
+    }
+    if (command == "attach" && args.size() == 2 && !args[1].empty()) return Attach(args[1]);
+    if (command == "attach") return Usage("attach takes one DEVICE_FOLDER");
+    if (command != "detach" && command != "status")
+        return Usage("unknown command \"" + command + "\"");
+    if (args.size() != 1) return Usage(command + " takes no arguments");
+    return command == "detach" ? Detach() : Status();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        fprintf(stderr, "brisvel-activesync: %s\n", e.what());
+        return kExitFailed;
+    }
+}
