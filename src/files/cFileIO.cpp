@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "brisvel/Error.h"
 #include "common/IgnoreErrors.h"
 #include "encoding/AnsiCodePage.h"
+#include "files/FileText.h"
 #include "files/FileTimes.h"
 #include "platform/paths/Paths.h"
 
@@ -268,16 +268,7 @@ int32_t cFileIO::ResolvePosition(int32_t iOffSet) {
 }
 
 void cFileIO::RecordError(const std::string& prefix, const std::exception& e) {
-    if (const auto* error = dynamic_cast<const Error*>(&e)) {
-        errorNo_ = error->Number();
-        errorMsg_ = prefix + error->Description();
-    } else if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
-        errorNo_ = 7;
-        errorMsg_ = prefix + "Out of memory";
-    } else {
-        errorNo_ = errApplication;
-        errorMsg_ = prefix + e.what();
-    }
+    filetext::RecordCaught(prefix, e, errorNo_, errorMsg_);
 }
 
 // A failed read is not recorded as an error (the cursor shows what came); the checked view
