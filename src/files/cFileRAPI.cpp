@@ -267,6 +267,13 @@ void cFileRAPI::ModifyDateTime(Date value) {
     WriteTimes();
 }
 
+void cFileRAPI::FileTimes(Date created, Date accessed, Date modified) {
+    created_ = created;
+    accessed_ = accessed;
+    modified_ = modified;
+    WriteTimes();
+}
+
 bool cFileRAPI::ReadErrorHandler(std::string& ErrorMsg, int32_t& ErrorNo) const {
     if (errorMsg_.empty()) {
         ErrorMsg.clear();

@@ -80,6 +80,9 @@ class cFileRAPI : public IPCFile, public Object {
     void CreateDateTime(Date value) override;
     Date ModifyDateTime() const override { return modified_; }
     void ModifyDateTime(Date value) override;
+    Date AccessDateTime() const { return accessed_; }
+    // Sets the three dates at once and writes them to the open file (a zero date leaves that one).
+    void FileTimes(Date created, Date accessed, Date modified);
 
     bool ReadErrorHandler(std::string& ErrorMsg, int32_t& ErrorNo) const;
     // Deletes the device file; Action and Confirm have no effect and nothing is reported.
