@@ -4,11 +4,13 @@
 
 #include "brisvel/Error.h"
 #include "files/cFileIO.h"
+#include "files/cFilePPC.h"
 #include "platform/paths/Paths.h"
 
 namespace brisvel {
 
-std::shared_ptr<IPCFile> MakeDatabaseFile(eDatabaseForType /*databaseFor*/) {
+std::shared_ptr<IPCFile> MakeDatabaseFile(eDatabaseForType databaseFor) {
+    if (databaseFor == dftActiveSync) return std::make_shared<cFilePPC>();
     return std::make_shared<cFileIO>();
 }
 
@@ -19,6 +21,11 @@ PDBFileSystemPC::~PDBFileSystemPC() {
         // The run is over; a database that cannot be saved keeps its previous file.
     }
     for (DatabaseEntry& entry : entries_) entry.Database.reset();
+    try {
+        if (databaseFor_ == dftActiveSync && connectionClose_) connectionClose_();
+    } catch (...) {
+        // Closing a connection that is already lost has nothing left to report.
+    }
 }
 
 void CloseEveryDatabase(PDBFileSystem& files) {

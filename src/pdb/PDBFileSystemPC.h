@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brisvel/IPCFile.h"
@@ -15,7 +17,7 @@
 namespace brisvel {
 
 // The file object of a database file for a target platform: the one place where its class is
-// chosen. Every target uses a local file until the Pocket PC file class takes over type 5.
+// chosen. Databases of an ActiveSync run (type 5) are device files, every other type local files.
 std::shared_ptr<IPCFile> MakeDatabaseFile(eDatabaseForType databaseFor);
 
 // Closes (and so saves) every database of any file system, each with its sync index; all are
@@ -40,6 +42,9 @@ class PDBFileSystemPC : public PDBFileSystem {
     void IndexFolder(const std::string& value);
     const std::string& CreatorId() const { return creatorId_; }
     void CreatorId(const std::string& value) { creatorId_ = value; }
+    // What the teardown does last, once every database is closed, when DatabaseFor is 5: the
+    // close of the device connection, which the sync run that opened it hands over here.
+    void ConnectionClose(std::function<void()> close) { connectionClose_ = std::move(close); }
 
     // The position (from 1) of the entry named exactly `name`, made when there is none.
     int32_t FindDatabase(const std::string& name);
@@ -69,6 +74,7 @@ class PDBFileSystemPC : public PDBFileSystem {
     std::string indexFolder_;
     std::string creatorId_;
     std::vector<DatabaseEntry> entries_;
+    std::function<void()> connectionClose_;
 };
 
 }  // namespace brisvel

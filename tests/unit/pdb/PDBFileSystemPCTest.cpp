@@ -8,6 +8,8 @@
 #include "PdbDatabaseFixture.h"
 #include "brisvel/Error.h"
 #include "brisvel/PDBSyncIndexLink.h"
+#include "files/cFileIO.h"
+#include "files/cFilePPC.h"
 
 namespace brisvel::pdbtest {
 namespace {
@@ -169,6 +171,24 @@ TEST_F(FileSystemTest, OnlyTheInterfaceMembersReachTheSyncIndex) {
     system.reset();
     db.reset();
     InstallSyncIndexFactory(nullptr);
+}
+
+// Type 5 keeps its databases on the Pocket PC, and its teardown ends with the connection's close;
+// every other type works on PC files and closes nothing.
+TEST_F(FileSystemTest, ActiveSyncDatabasesAreDeviceFilesAndTheTeardownClosesTheConnection) {
+    for (eDatabaseForType type :
+         {dftPalmHotSync, dftPalmVFS, dftPocketPC, dftSymbian, dftWindows, dftActiveSync}) {
+        SCOPED_TRACE(type);
+        int closes = 0;
+        auto files = Make();
+        files->DatabaseFor(type);
+        files->ConnectionClose([&] { ++closes; });
+        const IPCFile* file = files->DatabasePC(files->FindDatabase("Memo"))->FileObject().get();
+        EXPECT_EQ(dynamic_cast<const cFilePPC*>(file) != nullptr, type == dftActiveSync);
+        EXPECT_EQ(dynamic_cast<const cFileIO*>(file) != nullptr, type != dftActiveSync);
+        files.reset();
+        EXPECT_EQ(closes, type == dftActiveSync ? 1 : 0);
+    }
 }
 
 }  // namespace
