@@ -13,6 +13,7 @@
 #include "brisvel/Error.h"
 #include "brisvel/PDBUtils.h"
 #include "files/CheckedFile.h"
+#include "files/cFilePPC.h"
 #include "pdb/PDBDatabasePC.h"
 
 namespace brisvel {
@@ -204,8 +205,10 @@ void PDBDatabasePC::WriteFileReplacing(const std::vector<uint8_t>& bytes) {
         new_ || file.CreateDateTime().Value() == 0 ? Date::Now() : file.CreateDateTime();
     if (CheckedFile* checked = CheckedView(file)) {
         file.FullFileName(finalName);
-        // What an earlier form of the save left behind under its fixed name.
-        std::remove(SystemPath(file.FullFileName() + kSavingSuffix).c_str());
+        // What an earlier form of the save left behind under its fixed name, beside a PC file;
+        // a device file's name is a device path, which names nothing on the PC.
+        if (!dynamic_cast<cFilePPC*>(&file))
+            std::remove(SystemPath(file.FullFileName() + kSavingSuffix).c_str());
         checked->ReplaceContent(bytes, created, Date::Now());
         return;
     }
