@@ -34,9 +34,9 @@ bool DatabaseType(std::string& error, int16_t& type) {
     return true;
 }
 
-// HotSync and ActiveSync runs are the modes of the sync run that this version does not offer.
+// HotSync runs are the mode of the sync run that this version does not offer.
 MainResult RunFailed(int16_t type) {
-    return type == dftPalmHotSync || type == dftActiveSync ? mainNotAvailable : mainFailed;
+    return type == dftPalmHotSync ? mainNotAvailable : mainFailed;
 }
 
 // The sync run's usage text for a terminal: without its first line (the failure of a run that

@@ -111,13 +111,17 @@ class BRISVEL_PROGRAM_EXPORT frmStatus : public ui::Form {
     // be created); the creation of the conduit; the caption, author, version and icon of the
     // conduit; the file system handed to it.
     bool PrepareDevice(std::string& beginLine, std::string& sErrMsg);
+    // The Pocket PC of an ActiveSync run: the connection opened, the device's name and clock.
+    bool PrepareActiveSync(std::string& beginLine, std::string& sErrMsg);
     bool CheckPcFolder(const cConduitList& list, const std::string& appId,
                        const std::string& pcFolder, std::string& sErrMsg);
     bool StartConduit(const std::string& icon, const std::string& className,
                       const std::string& pcFolder, std::string& sErrMsg);
     bool CreateConduit(const std::string& className, std::string& sErrMsg);
     void DressWindow(const std::string& icon, const std::string& className);
-    void PrepareFileSystem(const std::string& saveFolder, const std::string& pcFolder);
+    void PrepareFileSystem(const std::string& databaseFolder, const std::string& pcFolder);
+    // Closes the device connection while the run, not yet its file system, holds it.
+    void ReleaseConnection();
     // Takes the lock that keeps two runs of one conduit and device apart, for the whole run.
     bool LockRun(const std::string& sApplicationID, const std::string& pcFolder,
                  std::string& sErrMsg);
@@ -138,6 +142,8 @@ class BRISVEL_PROGRAM_EXPORT frmStatus : public ui::Form {
     std::string dressingFailure_;  // why the conduit did not answer, for the log
     std::unique_ptr<FileLock> runLock_;
     std::string saveFolder_;
+    std::string cePath_;           // the conduit's folder on the Pocket PC
+    bool ownsConnection_ = false;  // opened by this run and not yet handed to its file system
 };
 
 }  // namespace brisvel

@@ -82,6 +82,7 @@ void frmStatus::SyncStop() {
         ReleaseLog();
         gConduitList().reset();
     });
+    ReleaseConnection();
     runLock_.reset();  // after the file system: its saves belong to the run
 }
 

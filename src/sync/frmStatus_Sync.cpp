@@ -113,6 +113,7 @@ bool frmStatus::BeginSync(std::string sApplicationID, int16_t DatabaseFor, std::
     // The application id comes from outside: it stays one folder below the home.
     if (!ownFolder) pcFolder = platform::BrisvelHome() + "/" + platform::CleanPathComponent(appId);
     databaseFor_ = static_cast<eDatabaseForType>(DatabaseFor);
+    cePath_ = list.CePath(index);
     std::string beginLine;
     if (!PrepareDevice(beginLine, sErrMsg)) return false;
     // A folder the user named is never made up: a mistyped path must not become an empty

@@ -1,13 +1,17 @@
-// The sync driver's transport steps: the run's device, its folders checked before the conduit
-// starts, the lock that keeps two runs of one conduit and device apart, and the file system.
+// The sync driver's transport steps: the run's device (on the PC, or a Pocket PC over the device
+// connection), its folders checked before the conduit starts, the lock that keeps two runs of one
+// conduit and device apart, and the file system.
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "activesync/cRegRAPI.h"
+#include "activesync/modActiveSyncInit.h"
 #include "brisvel/Error.h"
 #include "brisvel/FileLock.h"
 #include "common/IgnoreErrors.h"
 #include "common/Text.h"
+#include "files/cFileRAPI.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/modUserName.h"
@@ -86,11 +90,7 @@ bool frmStatus::StartConduit(const std::string& icon, const std::string& classNa
 
 bool frmStatus::PrepareDevice(std::string& beginLine, std::string& sErrMsg) {
     device_ = std::make_shared<CDeviceHost>();
-    if (databaseFor_ == dftActiveSync) {
-        sErrMsg = "ActiveSync Failed to Initialize.  Unable to connect to device." +
-                  std::string(kCrLf) + "Pocket PC runs are not available in this version.";
-        return false;
-    }
+    if (databaseFor_ == dftActiveSync) return PrepareActiveSync(beginLine, sErrMsg);
     if (databaseFor_ == dftPalmHotSync) {
         sErrMsg =
             "HotSync runs are not available in this version: a Palm run can only be "
@@ -104,13 +104,48 @@ bool frmStatus::PrepareDevice(std::string& beginLine, std::string& sErrMsg) {
     return true;
 }
 
-void frmStatus::PrepareFileSystem(const std::string& saveFolder, const std::string& pcFolder) {
+bool frmStatus::PrepareActiveSync(std::string& beginLine, std::string& sErrMsg) {
+    device_->DeviceType(dtActiveSync);
+    if (!modActiveSyncInit::ConnectDevice()) {
+        sErrMsg = "ActiveSync Failed to Initialize.  Unable to connect to device.";
+        return false;
+    }
+    ownsConnection_ = true;
+    IgnoreErrors([&] { device_->DeviceName(cRegRAPI().DeviceName()); });
+    // The device's clock is read as the creation time of a file made on it for the purpose;
+    // a device that cannot make one gives the zero date.
+    Date clock(0.0);
+    IgnoreErrors([&] {
+        cFileRAPI probe;
+        if (!probe.OpenTempFile()) return;
+        clock = probe.CreateDateTime();
+        probe.CloseFile();
+        probe.DeleteFile();
+    });
+    device_->DeviceDateTime(clock);
+    beginLine = "Begin Sync using ActiveSync";
+    return true;
+}
+
+void frmStatus::PrepareFileSystem(const std::string& databaseFolder, const std::string& pcFolder) {
     auto fileSystem = std::make_shared<PDBFileSystemPC>();
-    fileSystem->DatabaseFolder(saveFolder);
+    // An empty CePath leaves the PC folder as the folder of the databases (IndexFolder sets it).
+    fileSystem->DatabaseFolder(databaseFor_ == dftActiveSync ? cePath_ : databaseFolder);
     fileSystem->IndexFolder(pcFolder);
     fileSystem->CreatorId(creatorId_);
     fileSystem->DatabaseFor(databaseFor_);
+    if (databaseFor_ == dftActiveSync) {
+        // From here the file system's teardown closes the connection, after its last save.
+        fileSystem->ConnectionClose([] { modActiveSyncInit::DisconnectDevice(); });
+        ownsConnection_ = false;
+    }
     oSyncInfoHost::FileSystem(*SyncInfo, fileSystem);
+}
+
+void frmStatus::ReleaseConnection() {
+    // A run that failed before its file system was made closes the connection itself.
+    if (ownsConnection_) modActiveSyncInit::DisconnectDevice();
+    ownsConnection_ = false;
 }
 
 bool frmStatus::LockRun(const std::string& sApplicationID, const std::string& pcFolder,

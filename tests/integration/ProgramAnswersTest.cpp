@@ -69,8 +69,8 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
               1);
 }
 
-// 0 done, 1 failed, 2 not available in this version (the setup window, install and uninstall,
-// the component server, HotSync and ActiveSync runs).
+// 0 done, 1 failed (an ActiveSync run with no device attached too), 2 not available in this
+// version (the setup window, install and uninstall, the component server, HotSync runs).
 TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
     const std::vector<std::tuple<Args, int, const char*>> runs = {
         {{"-AppId", "Memos", "-Database", "4"}, 0, ""},
@@ -81,8 +81,8 @@ TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
          2,
          "HotSync runs are not available in this version"},
         {{"-AppId", "Memos", "-Database", "5"},
-         2,
-         "Pocket PC runs are not available in this version"},
+         1,
+         "ActiveSync Failed to Initialize.  Unable to connect to device."},
         {{}, 2, "setup window"},
         {{"-AppId", "Memos", "-install"}, 2, "not yet available"},
         {{"-Embedding"}, 2, "not yet available"},

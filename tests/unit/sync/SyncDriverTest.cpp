@@ -163,10 +163,8 @@ TEST_F(SyncDriverTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
 }
 
 TEST_F(SyncDriverTest, TransportsNotInThisVersionFailWithoutALogLine) {
-    for (int16_t type : {0, 5}) {
-        EXPECT_FALSE(Begin("MyApp", type));
-        EXPECT_NE(error_.find("not available"), std::string::npos) << error_;
-    }
+    EXPECT_FALSE(Begin("MyApp", 0));
+    EXPECT_NE(error_.find("not available"), std::string::npos) << error_;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "MyApp"));
 }
 
