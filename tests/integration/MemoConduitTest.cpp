@@ -11,6 +11,7 @@
 #include "brisvel/PDBByteStream.h"
 #include "pdb/PDBFileSystemPC.h"
 #include "platform/paths/modUserName.h"
+#include "platform/registry/RegistryStore.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -374,6 +375,42 @@ TEST_F(MemoConduitTest, FilesThatExistButCannotBeReadStopTheRunAndStayAsTheyAre)
     }
     Expect(Sync(), 0);
     EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"Anna", 0}}));
+}
+
+// A Pocket PC run as it happens: the connection tool attaches the device and starts the run
+// registered for it, which keeps MemoDB on the device below the conduit's CePath. Before the
+// device is attached, the same run fails with the ActiveSync text.
+TEST_F(MemoConduitTest, AnActiveSyncRunStartedOnAttachingKeepsMemoDbOnTheDevice) {
+    const std::string device = dir_ / "ppc";
+    fs::create_directories(device + "/My Documents");
+    test::TempDir::WriteFile(device + ".device/registry/HKEY_LOCAL_MACHINE.reg",
+                             "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Ident]\r\n"
+                             "\"Name\"=\"Pocket_PC\"\r\n");
+    test::TempDir::WriteFile(dir_ / "home/Brisvel.ini",
+                             "[Memos]\r\nClassID=Brisvel.MemoConduit\r\nCePath=\\My Documents\r\n");
+    Note("trip.txt", "Pack the charger");
+    const RunResult none = Sync({"-AppId", "Memos", "-Database", "5"});
+    Expect(none, 1);
+    EXPECT_NE(none.err.find("ActiveSync Failed to Initialize.  Unable to connect to device."),
+              std::string::npos)
+        << none.err;
+
+    platform::RegistryStore registry(dir_ / "home/registry");
+    ASSERT_EQ(
+        registry.SetText(platform::HKEY_LOCAL_MACHINE,
+                         "Software\\Microsoft\\Windows CE Services\\AutoStartOnConnect", "Memos",
+                         "\"" + std::string(BRISVEL_PROGRAM) + "\" -AppId Memos -Database 5"),
+        0);
+    const RunResult attach = test::RunProgram({BRISVEL_ACTIVESYNC, "attach", device}, Env());
+    Expect(attach, 0);
+    EXPECT_NE(attach.out.find("started Memos: exit 0\n"), std::string::npos) << attach.out;
+    const std::string memoDb = device + "/My Documents/MemoDB.pdb";
+    ASSERT_TRUE(fs::exists(memoDb));
+    EXPECT_NE(test::TempDir::ReadFile(memoDb).find("Pack the charger"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "home/Memos/MemoDB.pdb"));  // nothing of it on the PC
+    const std::string log = test::TempDir::ReadFile(dir_ / "home/Memos/Pocket_PC/Memos.log");
+    EXPECT_NE(log.find("\tBegin Sync using ActiveSync\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tSync Finished"), std::string::npos) << log;
 }
 
 }  // namespace
