@@ -4,7 +4,8 @@
 //   unchanged sync - list and stat the notes, read the database and its sync index;
 //   one changed    - the unchanged floor, plus reading one note and writing the PDB durably.
 // Each sync runs once with the headless UI services and once with the Qt services, its status
-// window shown on the offscreen platform.
+// window shown on the offscreen platform. The first sync also runs to a Pocket PC (database type
+// 5, the stand-in device attached), beside the same sync to PDB files on the PC (type 4).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +22,8 @@
 
 #include "gui/QtUiServices.h"
 #include "platform/process/ChildProcess.h"
+#include "platform/rapi/DeviceAttachment.h"
+#include "platform/rapi/RapiDevice.h"
 #include "platform/ui/HeadlessUi.h"
 #include "startup/Main.h"
 
@@ -36,6 +39,7 @@ struct Home {
         fs::temp_directory_path() / ("brisvel-memo-bench-" + std::to_string(getpid()));
     std::string memos = root + "/Memos";
     std::string notes = memos + "/notes";
+    std::string device = root + "/device";  // the Pocket PC's file system
     ~Home() { fs::remove_all(root); }
 };
 
@@ -59,7 +63,11 @@ void MakeHome() {
         std::fprintf(stderr, "brisvel-regsvr failed: %s\n", done.Describe().c_str());
         std::exit(1);
     }
-    WriteFile(home.root + "/Brisvel.ini", "[Memos]\r\nClassID=Brisvel.MemoConduit\r\n");
+    WriteFile(home.root + "/Brisvel.ini",
+              "[Memos]\r\nClassID=Brisvel.MemoConduit\r\nCePath=\\My Documents\r\n");
+    fs::create_directories(home.device + "/My Documents");
+    fs::create_directories(rapi::RapiDevice::SideFolder(home.device));
+    rapi::AttachDevice(home.device);
     for (int i = 0; i < kNotes; ++i)
         WriteFile(home.notes + "/note" + std::to_string(i) + ".txt",
                   "Note number " + std::to_string(i) + "\nwith a second line of text\n");
@@ -70,10 +78,11 @@ void ForgetSyncs() {
     Home& home = TheHome();
     for (const auto& entry : fs::directory_iterator(home.memos))
         if (entry.path().filename() != "notes") fs::remove_all(entry.path());
+    fs::remove(home.device + "/My Documents/MemoDB.pdb");
 }
 
-void Sync(benchmark::State& state) {
-    if (modMain::Main("-AppId Memos -Database 4") != modMain::mainSucceeded)
+void Sync(benchmark::State& state, int type = 4) {
+    if (modMain::Main("-AppId Memos -Database " + std::to_string(type)) != modMain::mainSucceeded)
         state.SkipWithError("the sync failed");
 }
 
@@ -95,6 +104,20 @@ void BM_MemoFirstSync(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kNotes);
 }
 BENCHMARK(BM_MemoFirstSync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first sync to the Pocket PC, headless: to be read beside BM_MemoFirstSync/0.
+void BM_MemoFirstSyncToPocketPC(benchmark::State& state) {
+    ui::HeadlessUi services;
+    ui::ScopedUiServices installed(services);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetSyncs();
+        state.ResumeTiming();
+        Sync(state, 5);
+    }
+    state.SetItemsProcessed(state.iterations() * kNotes);
+}
+BENCHMARK(BM_MemoFirstSyncToPocketPC)->Unit(benchmark::kMillisecond);
 
 void BM_MemoUnchangedSync(benchmark::State& state) {
     auto services = Services(state);
