@@ -112,7 +112,7 @@ class MemoConduitTest : public testing::Test {
     template <class Work>
     void Database(Work work) {
         PDBFileSystemPC files;
-        files.DatabaseFolder(dir_ / "home/Memos");
+        files.DatabaseFolder(dbFolder_);
         files.CreatorId("memo");
         PDBDatabasePtr db;
         ASSERT_TRUE(files.OpenDatabase("MemoDB", db));
@@ -120,8 +120,37 @@ class MemoConduitTest : public testing::Test {
         db->CloseDatabase();
     }
 
+    // A stand-in Pocket PC named Pocket_PC, not attached, and the memo conduit set to keep
+    // MemoDB in its \My Documents.
+    std::string MakeDevice() {
+        const std::string device = dir_ / "ppc";
+        fs::create_directories(device + "/My Documents");
+        test::TempDir::WriteFile(device + ".device/registry/HKEY_LOCAL_MACHINE.reg",
+                                 "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Ident]\r\n"
+                                 "\"Name\"=\"Pocket_PC\"\r\n");
+        test::TempDir::WriteFile(
+            dir_ / "home/Brisvel.ini",
+            "[Memos]\r\nClassID=Brisvel.MemoConduit\r\nCePath=\\My Documents\r\n");
+        return device;
+    }
+    RunResult ActiveSync(const Args& arguments) {
+        Args argv = arguments;
+        argv.insert(argv.begin(), BRISVEL_ACTIVESYNC);
+        return test::RunProgram(argv, Env());
+    }
+    // Every log file below the home by path, with its text.
+    std::map<std::string, std::string> Logs() {
+        std::map<std::string, std::string> logs;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "home"))
+            if (entry.path().extension() == ".log")
+                logs[entry.path().string()] = test::TempDir::ReadFile(entry.path().string());
+        return logs;
+    }
+
     test::TempDir dir_;
     std::string notes_ = dir_ / "home/Memos/notes";
+    // The folder of the MemoDB that Records and DeviceChange read and change.
+    std::string dbFolder_ = dir_ / "home/Memos";
 };
 
 TEST_F(MemoConduitTest, FullCycleOnBothSides) {
@@ -381,13 +410,7 @@ TEST_F(MemoConduitTest, FilesThatExistButCannotBeReadStopTheRunAndStayAsTheyAre)
 // registered for it, which keeps MemoDB on the device below the conduit's CePath. Before the
 // device is attached, the same run fails with the ActiveSync text.
 TEST_F(MemoConduitTest, AnActiveSyncRunStartedOnAttachingKeepsMemoDbOnTheDevice) {
-    const std::string device = dir_ / "ppc";
-    fs::create_directories(device + "/My Documents");
-    test::TempDir::WriteFile(device + ".device/registry/HKEY_LOCAL_MACHINE.reg",
-                             "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Ident]\r\n"
-                             "\"Name\"=\"Pocket_PC\"\r\n");
-    test::TempDir::WriteFile(dir_ / "home/Brisvel.ini",
-                             "[Memos]\r\nClassID=Brisvel.MemoConduit\r\nCePath=\\My Documents\r\n");
+    const std::string device = MakeDevice();
     Note("trip.txt", "Pack the charger");
     const RunResult none = Sync({"-AppId", "Memos", "-Database", "5"});
     Expect(none, 1);
@@ -401,7 +424,7 @@ TEST_F(MemoConduitTest, AnActiveSyncRunStartedOnAttachingKeepsMemoDbOnTheDevice)
                          "Software\\Microsoft\\Windows CE Services\\AutoStartOnConnect", "Memos",
                          "\"" + std::string(BRISVEL_PROGRAM) + "\" -AppId Memos -Database 5"),
         0);
-    const RunResult attach = test::RunProgram({BRISVEL_ACTIVESYNC, "attach", device}, Env());
+    const RunResult attach = ActiveSync({"attach", device});
     Expect(attach, 0);
     EXPECT_NE(attach.out.find("started Memos: exit 0\n"), std::string::npos) << attach.out;
     const std::string memoDb = device + "/My Documents/MemoDB.pdb";
@@ -411,6 +434,38 @@ TEST_F(MemoConduitTest, AnActiveSyncRunStartedOnAttachingKeepsMemoDbOnTheDevice)
     const std::string log = test::TempDir::ReadFile(dir_ / "home/Memos/Pocket_PC/Memos.log");
     EXPECT_NE(log.find("\tBegin Sync using ActiveSync\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\tSync Finished"), std::string::npos) << log;
+}
+
+// Changes made on either side after a first ActiveSync run cross over on the next one. The PC
+// keeps the sync index and the log under the device's name, and a run that finds no device
+// attached writes no log line.
+TEST_F(MemoConduitTest, ActiveSyncRunsCarryChangesFromBothSides) {
+    const std::string device = MakeDevice();
+    const Args run = {"-AppId", "Memos", "-Database", "5"};
+    Note("trip.txt", "Pack the charger");
+    Note("call.txt", "Ring Anna");
+    Expect(ActiveSync({"attach", device}), 0);
+    Expect(Sync(run), 0);
+
+    dbFolder_ = device + "/My Documents";
+    Note("trip.txt", "Pack the charger and the cable");
+    DeviceChange("Ring Anna", "Ring Anna at six", eDirty);
+    Expect(Sync(run), 0);
+    EXPECT_EQ(Records(), (std::map<std::string, int32_t>{{"Pack the charger and the cable", 0},
+                                                         {"Ring Anna at six", 0}}));
+    EXPECT_EQ(ReadNote("call.txt"), "Ring Anna at six");
+    EXPECT_EQ(ReadNote("trip.txt"), "Pack the charger and the cable");
+
+    const std::string kept = dir_ / "home/Memos/Pocket_PC";
+    EXPECT_TRUE(fs::exists(kept + "/MemoDB.si.pdb"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/Memos" + "/" + modUserName::CurrentUserName()));
+    const std::map<std::string, std::string> logs = Logs();
+    ASSERT_EQ(logs.count(kept + "/Memos.log"), 1u);
+    EXPECT_EQ(logs.size(), 1u);
+
+    Expect(ActiveSync({"detach"}), 0);
+    Expect(Sync(run), 1);
+    EXPECT_EQ(Logs(), logs);
 }
 
 }  // namespace
