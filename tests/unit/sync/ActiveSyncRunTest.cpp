@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "SyncWindowFixture.h"
 #include "activesync/modActiveSyncInit.h"
@@ -108,6 +110,43 @@ TEST_F(ActiveSyncRunTest, ARunKeepsItsDatabasesOnTheDeviceBelowCePath) {
     const std::string log = test::TempDir::ReadFile(dir_ / "Pocket/Pocket_PC/Pocket.log");
     EXPECT_NE(log.find("\tBegin Sync using ActiveSync\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\tSync Finished"), std::string::npos) << log;
+}
+
+// The status window names the direction of each copy: down from the device when a database is
+// opened, back to it when the database is saved.
+TEST_F(ActiveSyncRunTest, TheStatusWindowShowsEachCopysDirection) {
+    rapi::AttachDevice(device_);
+    DeviceConduit::run = [&](oSyncInfo& info) { WriteOneRecord(info, "MemoDB"); };
+    ASSERT_TRUE(Begin("Pocket")) << error_;
+    ASSERT_TRUE(form_->SyncFinish());
+
+    // Each caption the frame took during the second run; the first run left its own in place.
+    std::vector<std::string> shown;
+    std::string last = form_->fFileProgress.Caption();
+    const auto id = form_->Observe([&] {
+        if (form_->fFileProgress.Caption() == last) return;
+        last = form_->fFileProgress.Caption();
+        shown.push_back(last);
+    });
+    DeviceConduit::run = [&](oSyncInfo& info) {
+        PDBDatabasePtr db;
+        ASSERT_TRUE(info.FileSystem()->OpenDatabase("MemoDB", db));
+        EXPECT_NE(form_->lblFileProgress.Caption().find("MemoDB"), std::string::npos);
+        PDBByteStream bytes;
+        int32_t offset = 0, id = 0;
+        int16_t category = 0;
+        bytes.StringToByte("changed on the PC", offset);
+        auto attributes = static_cast<eRecordAttribute>(0);
+        db->Update(-1, id, category, attributes, bytes);
+    };
+    ASSERT_TRUE(Begin("Pocket")) << error_;
+    ASSERT_TRUE(form_->SyncFinish());
+    form_->Unobserve(id);
+
+    EXPECT_EQ(shown, (std::vector<std::string>{"HandHeld to PC", "PC to HandHeld"}));
+    EXPECT_NE(
+        test::TempDir::ReadFile(device_ + "/My Documents/MemoDB.pdb").find("changed on the PC"),
+        std::string::npos);
 }
 
 // A save on the device leaves alone the PC file that its device path would name if it were one.
