@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the integrity suite on the built programs: fault injection (every injection point of every
-# file of a memo run), runs at once (50 trials) and hostile input. ctest runs a short share of the
-# same tests; this script runs the share asked for, the full one by default.
+# file of a memo run), runs at once (50 trials), hostile input and kills during an ActiveSync
+# write-back. ctest runs a short share of the same tests; this script runs the share asked for,
+# the full one by default.
 # Usage: scripts/fault-suite.sh [BUILD_DIR [full|short]]   (or BRISVEL_SUITE_SHARE=full|short)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ if grep -q '^BRISVEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
     echo "$build is a sanitizer build; the integrity suite runs on a normal build" >&2
     exit 64
 fi
-suites=(FaultInjection ConcurrentRuns HostileInput)
+suites=(FaultInjection ConcurrentRuns HostileInput ActiveSyncKill)
 cmake --build "$build" --target "${suites[@]/#/integration_}"
 
 export BRISVEL_SUITE_SHARE=$share
