@@ -1,12 +1,15 @@
 // brisvel-activesync: the PC's connection manager for the stand-in Pocket PC. It attaches a device
 // folder (the one the device interface connects to), detaches it, tells which is attached, and on
-// attaching starts the commands registered to run when a device connects.
+// attaching starts the commands registered to run when a device connects. Installing it records
+// its path where the system looks to tell that the connection manager is installed.
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/paths/Paths.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/SplitCommandLine.h"
 #include "platform/rapi/DeviceAttachment.h"
@@ -22,12 +25,16 @@ constexpr int kExitUsage = 64;  // as every Brisvel tool answers wrong usage
 
 constexpr const char* kAutoStartKey =
     "Software\\Microsoft\\Windows CE Services\\AutoStartOnConnect";
+// The App Paths entry of the application manager: its default value holds this tool's path, and
+// the key's presence is what tells the system that the connection manager is installed.
+constexpr const char* kAppManagerKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE";
 // A command still running after this long is killed, so that attaching always ends.
 constexpr std::chrono::seconds kCommandTimeout(60);
 
 constexpr const char* kUsage =
     "Usage: brisvel-activesync attach DEVICE_FOLDER\n"
-    "       brisvel-activesync detach | status\n"
+    "       brisvel-activesync detach | status | install | uninstall\n"
     "       brisvel-activesync --help | --version\n"
     "Attaches a stand-in Pocket PC to this PC, the device the program connects to. DEVICE_FOLDER\n"
     "stands for the device's file system; the device's settings and registry live beside it in\n"
@@ -41,6 +48,11 @@ constexpr const char* kUsage =
     "           report each one's output and how it ended\n"
     "  detach   leave no device attached\n"
     "  status   print the attached device folder, or \"no device attached\"\n"
+    "  install  record this program's path as the default value of HKEY_LOCAL_MACHINE\\\n"
+    "           Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE, the\n"
+    "           entry that shows the connection manager is installed\n"
+    "  uninstall\n"
+    "           delete that key\n"
     "\n"
     "Exit status: 0 done, 1 failed (for attach: also when a command did not start or did not\n"
     "exit with 0; the device stays attached), 64 wrong usage.\n";
@@ -110,6 +122,31 @@ int Status() {
     return kExitOk;
 }
 
+int RegistryFailure(const char* what, int32_t status) {
+    fprintf(stderr, "brisvel-activesync: cannot %s HKEY_LOCAL_MACHINE\\%s (status %d): %s\n", what,
+            kAppManagerKey, status, RegistryStore::LastErrorText().c_str());
+    return kExitFailed;
+}
+
+int Install() {
+    const std::string path = ExecutablePath();
+    int32_t st = RegistryStore::Default().SetText(HKEY_LOCAL_MACHINE, kAppManagerKey, "", path);
+    if (st != ERROR_SUCCESS) return RegistryFailure("write", st);
+    printf("installed %s\n", path.c_str());
+    return kExitOk;
+}
+
+int Uninstall() {
+    int32_t st = RegistryStore::Default().DeleteKey(HKEY_LOCAL_MACHINE, kAppManagerKey);
+    if (st == ERROR_FILE_NOT_FOUND) {
+        printf("not installed\n");
+        return kExitOk;
+    }
+    if (st != ERROR_SUCCESS) return RegistryFailure("delete", st);
+    printf("uninstalled\n");
+    return kExitOk;
+}
+
 int Usage(const std::string& complaint) {
     fprintf(stderr, "brisvel-activesync: %s\n%s", complaint.c_str(), kUsage);
     return kExitUsage;
@@ -128,10 +165,12 @@ int Run(const std::vector<std::string>& args) {
     }
     if (command == "attach" && args.size() == 2 && !args[1].empty()) return Attach(args[1]);
     if (command == "attach") return Usage("attach takes one DEVICE_FOLDER");
-    if (command != "detach" && command != "status")
-        return Usage("unknown command \"" + command + "\"");
+    const std::map<std::string, int (*)()> plain = {
+        {"detach", Detach}, {"status", Status}, {"install", Install}, {"uninstall", Uninstall}};
+    const auto found = plain.find(command);
+    if (found == plain.end()) return Usage("unknown command \"" + command + "\"");
     if (args.size() != 1) return Usage(command + " takes no arguments");
-    return command == "detach" ? Detach() : Status();
+    return found->second();
 }
 
 }  // namespace

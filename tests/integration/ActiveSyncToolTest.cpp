@@ -94,6 +94,35 @@ TEST_F(ActiveSyncToolTest, ACommandThatFailsIsReportedAndTheOthersStillStart) {
     EXPECT_EQ(Tool({"status"}).out, device_ + "\n");  // the device stays attached
 }
 
+// Installing records the tool as the application manager, which is how the system tells that the
+// connection manager is installed; uninstalling removes the key, and may be done twice.
+TEST_F(ActiveSyncToolTest, InstallAndUninstallTheApplicationManagerEntry) {
+    constexpr const char* kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+    const std::string key = std::string(kAppPaths) + "\\CEAPPMGR.EXE";
+    ASSERT_EQ(registry_.SetText(platform::HKEY_LOCAL_MACHINE, kAppPaths + std::string("\\x.exe"),
+                                "", "/usr/bin/x"),
+              0);
+    const std::string tool = std::filesystem::canonical(BRISVEL_ACTIVESYNC).string();
+    for (int round = 0; round < 2; ++round) {  // a second install writes the same
+        platform::ProcessResult install = Tool({"install"});
+        EXPECT_EQ(install.exitStatus, 0) << install.err;
+        EXPECT_EQ(install.out, "installed " + tool + "\n");
+        platform::RegValue value;
+        ASSERT_EQ(registry_.QueryValue(platform::HKEY_LOCAL_MACHINE, key, "", value), 0);
+        EXPECT_EQ(value.Type, platform::REG_SZ);
+        EXPECT_EQ(platform::RegDataText(value.Data), tool);
+    }
+    for (const char* answer : {"uninstalled\n", "not installed\n"}) {
+        platform::ProcessResult uninstall = Tool({"uninstall"});
+        EXPECT_EQ(uninstall.exitStatus, 0) << uninstall.err;
+        EXPECT_EQ(uninstall.out, answer);
+        EXPECT_EQ(registry_.OpenKey(platform::HKEY_LOCAL_MACHINE, key),
+                  platform::ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(registry_.OpenKey(platform::HKEY_LOCAL_MACHINE, kAppPaths + std::string("\\x.exe")),
+              0);
+}
+
 TEST_F(ActiveSyncToolTest, HelpVersionAndWrongUsage) {
     platform::ProcessResult help = Tool({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
@@ -108,7 +137,9 @@ TEST_F(ActiveSyncToolTest, HelpVersionAndWrongUsage) {
                                                          {"attach", ""},
                                                          {"status", "x"},
                                                          {"detach", "x"},
-                                                         {"install"},
+                                                         {"install", "x"},
+                                                         {"uninstall", "x"},
+                                                         {"sync"},
                                                          {"-x"}};
     for (const auto& args : wrong) {
         platform::ProcessResult result = Tool(args);
