@@ -26,8 +26,6 @@
 namespace brisvel {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 // Where a conduit's own PC folder was named: its PCPath key, or else the conduit's answer.
 std::string PcFolderOrigin(const cConduitList& list, const std::string& appId,
                            const std::string& folder) {
