@@ -104,4 +104,11 @@ void RecordCaught(const std::string& prefix, const std::exception& e, int32_t& E
     }
 }
 
+bool ReportRecorded(const std::string& recordedMsg, int32_t recordedNo, std::string& ErrorMsg,
+                    int32_t& ErrorNo) {
+    ErrorMsg = recordedMsg;
+    ErrorNo = recordedMsg.empty() ? 0 : recordedNo;
+    return !recordedMsg.empty();
+}
+
 }  // namespace brisvel::filetext

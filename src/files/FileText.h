@@ -29,4 +29,8 @@ std::vector<uint8_t> OutputBytes(const std::string& text, const std::string& Wri
 void RecordCaught(const std::string& prefix, const std::exception& e, int32_t& ErrorNo,
                   std::string& ErrorMsg);
 
+// What ReadErrorHandler answers from an error record: false (and nothing) when none is recorded.
+bool ReportRecorded(const std::string& recordedMsg, int32_t recordedNo, std::string& ErrorMsg,
+                    int32_t& ErrorNo);
+
 }  // namespace brisvel::filetext

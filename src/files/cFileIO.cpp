@@ -400,14 +400,7 @@ void cFileIO::ModifyDateTime(Date value) {
 // ---- errors ---------------------------------------------------------------------------------
 
 bool cFileIO::ReadErrorHandler(std::string& ErrorMsg, int32_t& ErrorNo) const {
-    if (errorMsg_.empty()) {
-        ErrorMsg.clear();
-        ErrorNo = 0;
-        return false;
-    }
-    ErrorMsg = errorMsg_;
-    ErrorNo = errorNo_;
-    return true;
+    return filetext::ReportRecorded(errorMsg_, errorNo_, ErrorMsg, ErrorNo);
 }
 
 }  // namespace brisvel
