@@ -115,7 +115,7 @@ class PDLibrary {
     virtual std::shared_ptr<PDDatabaseQuery> NewDatabaseQuery() = 0;
 
     static PDLibrary& Current();
-    // Installs library (not owned) until the returned scope ends; nullptr removes it.
+    // Makes library (not owned) the current one; nullptr removes it.
     static void Install(PDLibrary* library);
 };
 
