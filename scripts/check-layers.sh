@@ -14,9 +14,9 @@ cd "$root"
 declare -A layer=(
     [src/common]=0
     [platform/paths]=1 [platform/ui]=1 [platform/registry]=1 [platform/com]=1 [platform/process]=1
-    [platform/rapi]=1
+    [platform/rapi]=1 [platform/net]=1
     [src/encoding]=2 [src/containers]=2 [src/files]=2 [src/pdb]=2 [src/appforge]=2 [src/dlp]=2
-    [src/registry]=3 [src/activesync]=3 [src/pdsync]=3 [src/handheld]=3
+    [src/registry]=3 [src/activesync]=3 [src/pdsync]=3 [src/handheld]=3 [src/netsync]=3
     [src/hotsync]=4
     [src/sync]=4
     [src/startup]=5
