@@ -28,8 +28,10 @@ bool WaitReady(int fd, short events, Millis timeout) {
     pollfd ready{fd, events, 0};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
-        const int waitMs = left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
+        const auto left =
+            std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+        const int waitMs =
+            left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
         const int polled = poll(&ready, 1, waitMs);
         if (polled > 0) return true;
         if (polled == 0) return false;
@@ -47,7 +49,8 @@ sockaddr_in Address(const std::string& host, uint16_t port) {
     addrinfo* found = nullptr;
     const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (status != 0 || found == nullptr)
-        Raise(errDeviceIo, kSource, "the address '" + host + "' does not resolve: " + gai_strerror(status));
+        Raise(errDeviceIo, kSource,
+              "the address '" + host + "' does not resolve: " + gai_strerror(status));
     address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
     return address;
@@ -68,7 +71,8 @@ UniqueFd NewSocket(int type) {
 uint16_t BoundPort(int fd) {
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) != 0) Fail("reading a socket's port", errno);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) != 0)
+        Fail("reading a socket's port", errno);
     return ntohs(bound.sin_port);
 }
 
@@ -89,8 +93,9 @@ bool ParseEndpoint(const std::string& text, Endpoint& endpoint, std::string& why
         return false;
     }
     const std::string port = text.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoul(port) == 0 || std::stoul(port) > 65535) {
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos || std::stoul(port) == 0 ||
+        std::stoul(port) > 65535) {
         why = "'" + port + "' in '" + text + "' is not a port from 1 to 65535";
         return false;
     }
@@ -122,8 +127,9 @@ size_t TcpStream::ReadSome(uint8_t* into, size_t size, Millis timeout) {
     if (!fd_.Valid()) return 0;
     for (;;) {
         if (!WaitReady(fd_.Get(), POLLIN, timeout))
-            Raise(errDeviceIo, kSource,
-                  peer_ + " sent nothing for " + std::to_string(timeout.count() / 1000) + " seconds");
+            Raise(
+                errDeviceIo, kSource,
+                peer_ + " sent nothing for " + std::to_string(timeout.count() / 1000) + " seconds");
         const ssize_t got = recv(fd_.Get(), into, size, 0);
         if (got >= 0) return static_cast<size_t>(got);
         if (errno == ECONNRESET) return 0;
@@ -135,7 +141,8 @@ void TcpStream::WriteAll(std::span<const uint8_t> bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         if (!fd_.Valid()) Raise(errDeviceIo, kSource, "writing to " + peer_ + ": closed");
-        const ssize_t put = send(fd_.Get(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        const ssize_t put =
+            send(fd_.Get(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
         if (put > 0) {
             written += static_cast<size_t>(put);
         } else if (put < 0 && errno != EINTR) {
@@ -193,8 +200,8 @@ void UdpSocket::SendTo(std::span<const uint8_t> bytes, uint32_t address, uint16_
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(address);
-    if (sendto(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to) < 0)
+    if (sendto(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
         Fail("answering a wakeup", errno);
 }
 

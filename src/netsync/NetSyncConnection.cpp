@@ -18,8 +18,9 @@ dlp::Datagram NetSyncConnection::Receive() {
         const size_t got = wire_.ReadSome(chunk.data(), chunk.size(), timeout_);
         if (got == 0)
             Raise(errDeviceIo, "NetSync",
-                  reader_.Pending() == 0 ? "the other side closed the connection"
-                                         : "the other side closed the connection in the middle of a datagram");
+                  reader_.Pending() == 0
+                      ? "the other side closed the connection"
+                      : "the other side closed the connection in the middle of a datagram");
         reader_.Feed(dlp::ByteView(chunk.data(), got));
     }
     return datagram;

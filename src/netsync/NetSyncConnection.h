@@ -15,7 +15,8 @@ inline constexpr std::chrono::milliseconds kReceiveTimeout{30000};
 class NetSyncConnection {
   public:
     // wire must outlive the connection.
-    explicit NetSyncConnection(platform::Wire& wire, std::chrono::milliseconds timeout = kReceiveTimeout)
+    explicit NetSyncConnection(platform::Wire& wire,
+                               std::chrono::milliseconds timeout = kReceiveTimeout)
         : wire_(wire), timeout_(timeout) {}
 
     void Send(uint8_t xid, dlp::ByteView payload);

@@ -43,8 +43,7 @@ class StartContext final : public PDSyncContext {
 void CheckAdapterClass(const std::string& adapterClass) {
     if (adapterClass != kRecordAdapterClass)
         Raise(errCantCreate, kSource,
-              "no adapter class '" + adapterClass + "': the library offers " +
-                  kRecordAdapterClass);
+              "no adapter class '" + adapterClass + "': the library offers " + kRecordAdapterClass);
 }
 
 uint8_t OpenModeByte(int32_t mode) {
@@ -57,8 +56,7 @@ class DlpDatabaseQuery final : public PDDatabaseQuery {
   public:
     explicit DlpDatabaseQuery(dlp::Peer& peer) : peer_(peer) {}
 
-    PDRecordAdapterPtr OpenRecordDatabase(const std::string& name,
-                                          const std::string& adapterClass,
+    PDRecordAdapterPtr OpenRecordDatabase(const std::string& name, const std::string& adapterClass,
                                           int32_t mode) override {
         CheckAdapterClass(adapterClass);
         dlp::OpenDBRequest open;

@@ -29,7 +29,6 @@ class DlpLibrary final : public PDLibrary {
 
 // One DLP call that must succeed: raises kErrBase + the error code, the description naming the
 // function, what it was about (subject) and the reason.
-dlp::Response CallOrRaise(dlp::Peer& peer, const dlp::Request& request,
-                          const std::string& subject);
+dlp::Response CallOrRaise(dlp::Peer& peer, const dlp::Request& request, const std::string& subject);
 
 }  // namespace brisvel::pdsync

@@ -115,8 +115,7 @@ Bytes DlpRecordAdapter::ReadNextModified(int32_t& position, int32_t& id, int32_t
     return Deliver(record, position, id, category, attributes);
 }
 
-void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes,
-                             const Bytes& data) {
+void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes, const Bytes& data) {
     if (attributes < 0 || attributes > 0xFF)
         Raise(errOverflow, kSource, "record attributes " + std::to_string(attributes));
     if (inputBufferSize_ > 0 && data.size() > static_cast<size_t>(inputBufferSize_))
@@ -173,17 +172,28 @@ void DlpRecordAdapter::OnHandle(uint8_t function) {
     CallOrRaise(peer_, dlp::ToRequest(function, dlp::HandleArg{handle_}), Subject());
 }
 
-Bytes DlpRecordAdapter::ReadAppInfo() { return ReadBlock(dlp::kReadAppBlock); }
-void DlpRecordAdapter::WriteAppInfo(const Bytes& data) { WriteBlock(dlp::kWriteAppBlock, data); }
-Bytes DlpRecordAdapter::ReadSortInfo() { return ReadBlock(dlp::kReadSortBlock); }
-void DlpRecordAdapter::WriteSortInfo(const Bytes& data) { WriteBlock(dlp::kWriteSortBlock, data); }
-void DlpRecordAdapter::ResetModifyFlags() { OnHandle(dlp::kResetSyncFlags); }
+Bytes DlpRecordAdapter::ReadAppInfo() {
+    return ReadBlock(dlp::kReadAppBlock);
+}
+void DlpRecordAdapter::WriteAppInfo(const Bytes& data) {
+    WriteBlock(dlp::kWriteAppBlock, data);
+}
+Bytes DlpRecordAdapter::ReadSortInfo() {
+    return ReadBlock(dlp::kReadSortBlock);
+}
+void DlpRecordAdapter::WriteSortInfo(const Bytes& data) {
+    WriteBlock(dlp::kWriteSortBlock, data);
+}
+void DlpRecordAdapter::ResetModifyFlags() {
+    OnHandle(dlp::kResetSyncFlags);
+}
 
 int32_t DlpRecordAdapter::RecordCount() {
     dlp::OpenDBInfo info;
-    dlp::FromResponse(CallOrRaise(peer_, dlp::ToRequest(dlp::kReadOpenDBInfo, dlp::HandleArg{handle_}),
-                                  Subject()),
-                      info);
+    dlp::FromResponse(
+        CallOrRaise(peer_, dlp::ToRequest(dlp::kReadOpenDBInfo, dlp::HandleArg{handle_}),
+                    Subject()),
+        info);
     return info.recordCount;
 }
 

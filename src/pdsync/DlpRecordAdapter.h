@@ -21,10 +21,8 @@ class DlpRecordAdapter final : public PDRecordAdapter {
 
     Bytes ReadByIndex(int32_t& position, int32_t& id, int32_t& category,
                       int32_t& attributes) override;
-    Bytes ReadById(int32_t& position, int32_t id, int32_t& category,
-                   int32_t& attributes) override;
-    Bytes ReadNext(int32_t& position, int32_t& id, int32_t& category,
-                   int32_t& attributes) override;
+    Bytes ReadById(int32_t& position, int32_t id, int32_t& category, int32_t& attributes) override;
+    Bytes ReadNext(int32_t& position, int32_t& id, int32_t& category, int32_t& attributes) override;
     Bytes ReadNextModified(int32_t& position, int32_t& id, int32_t& category,
                            int32_t& attributes) override;
     bool EOF_() const override { return eof_; }

@@ -78,15 +78,19 @@ TEST(NetSyncDesktop, RefusesWhatNoHandheldSends) {
         const char* what;
         dlp::Bytes bytes;
     };
-    const dlp::Bytes hello = {0x90, 1, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 8, 1, 0, 0, 0, 0, 0, 0, 0};
-    auto datagram = [](uint8_t xid, const dlp::Bytes& payload) { return dlp::EncodeDatagram(xid, payload); };
+    const dlp::Bytes hello = {0x90, 1, 0, 0, 0, 0, 0, 0, 0, 0x20, 0,
+                              0,    0, 8, 1, 0, 0, 0, 0, 0, 0,    0};
+    auto datagram = [](uint8_t xid, const dlp::Bytes& payload) {
+        return dlp::EncodeDatagram(xid, payload);
+    };
     const Case cases[] = {
         {"nothing at all", {}},
         {"a short first message", datagram(0xFF, {0x90, 1})},
         {"another first byte", datagram(0xFF, dlp::Bytes(22, 0x11))},
         {"a length of 4 GiB", {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"a datagram of type 3", {3, 0xFF, 0, 0, 0, 0}},
-        {"the hello cut short", dlp::Bytes(datagram(0xFF, hello).begin(), datagram(0xFF, hello).begin() + 10)},
+        {"the hello cut short",
+         dlp::Bytes(datagram(0xFF, hello).begin(), datagram(0xFF, hello).begin() + 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +116,8 @@ TEST(NetSyncLoopback, DesktopAndHandheldTalkOverTcpAndTimeOutsEndAStall) {
     desktop.Handshake();
     // More calls than there are transaction ids: the ids wrap and every answer still pairs.
     for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(desktop.Exchange(dlp::Bytes{dlp::kReadUserInfo, 0})[0], dlp::kReadUserInfo | 0x80);
+        EXPECT_EQ(desktop.Exchange(dlp::Bytes{dlp::kReadUserInfo, 0})[0],
+                  dlp::kReadUserInfo | 0x80);
     desktop.Exchange(dlp::Bytes{dlp::kEndOfSync, 1, 0x20, 2, 0, 0});
     device.join();
     EXPECT_EQ(handheld.calls, 301);
@@ -127,7 +132,8 @@ TEST(NetSyncLoopback, DesktopAndHandheldTalkOverTcpAndTimeOutsEndAStall) {
 }
 
 TEST(Wakeup, EchoesAWakeupWithTypeTwoAndIgnoresTheRest) {
-    dlp::Bytes wakeup = {0xFA, 0xDE, 0x01, 0xC0, 0xA8, 0x01, 0x05, 0xFF, 0xFF, 0xFF, 0x00, 'p', 'c', 0};
+    dlp::Bytes wakeup = {0xFA, 0xDE, 0x01, 0xC0, 0xA8, 0x01, 0x05,
+                         0xFF, 0xFF, 0xFF, 0x00, 'p',  'c',  0};
     auto answer = WakeupAnswer(wakeup);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ((*answer)[2], 0x02);
