@@ -3,9 +3,10 @@
 #include "tools/PdbReport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
-#include <cstdio>
+#include "common/Text.h"
 
 namespace brisvel::pdbtool {
 namespace {
@@ -17,20 +18,7 @@ std::string Hex(uint32_t value, int digits) {
 }
 
 std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    return JsonQuoted(text);
 }
 
 // Sixteen bytes a line: the offset, the bytes in hex and as text. Each line is put together from

@@ -102,6 +102,24 @@ char32_t LowerChar(char32_t c) {
 }
 
 // Eight bytes at a time, then the rest.
+std::string JsonQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 bool IsAscii(std::string_view text) {
     size_t i = 0;
     for (; text.size() - i >= 8; i += 8) {

@@ -14,6 +14,8 @@ namespace brisvel {
 void AppendUtf8(std::string& out, char32_t codePoint);
 // True when every byte is below 0x80 (the same text in UTF-8 and in the ANSI code page).
 bool IsAscii(std::string_view text);
+// The text as a JSON string, quotes included (control characters as \u escapes).
+std::string JsonQuoted(std::string_view text);
 // The first n characters, and the characters from index `from` (0-based) on.
 std::string CharLeft(std::string_view text, size_t n);
 std::string CharMid(std::string_view text, size_t from, size_t n = std::string::npos);
