@@ -199,6 +199,7 @@ int32_t DlpRecordAdapter::RecordCount() {
 
 void DlpRecordAdapter::IterationIndex(int32_t value) {
     iteration_ = value < 0 ? 0 : value;
+    eof_ = false;
     // Starting over starts the handheld's "next changed" cursor over too.
     if (iteration_ == 0) OnHandle(dlp::kResetRecordIndex);
 }
