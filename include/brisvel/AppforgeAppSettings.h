@@ -5,14 +5,19 @@
 //   dtHotSync      the device's table <AppName>-Settings: an AppForge table of three string fields
 //                  "f0" (section), "f1" (key), "f2" (value), one record per setting
 //   dtActiveSync   the same table, in the Pocket PC's database folder
-//   dtPC           the per-user settings store of the PC, key
-//                  Software\Brisvel\Application Settings\<AppName>\<Section>, one text value per
-//                  key
+//   dtPC           the PC's per-user settings store: one text value per key, under the key
+//                  Software\Brisvel\Application Settings\<AppName>\<Section>
 //
 // In the table, section and key compare exactly (case matters) and the first record that matches
 // is the setting; texts are in the device's code page (Windows-1252). Records marked deleted are
 // passed over. Every call opens the table anew through the run's file system and leaves it open;
 // the run closes (and so saves) it.
+//
+// Errors reach the caller: a table that exists but cannot be read raises 57 (it is never
+// replaced), a table with fewer than three fields raises 9, and a record that does not decode
+// raises its own error, each with the table's name. In the PC store an application or section
+// name that is empty or holds "\" raises 5, and a store that cannot be read or written raises 70
+// or 75 with the file's reason.
 #pragma once
 
 #include <string>
