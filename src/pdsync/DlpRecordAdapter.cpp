@@ -125,8 +125,10 @@ void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes, 
     dlp::WriteRecordRequest write;
     write.handle = handle_;
     write.id = static_cast<uint32_t>(id);
+    // The attribute byte is a PDB file's, both ways: flags high, category low. A conduit written
+    // for PDB files keeps the category there and passes no category of its own.
     write.recordFlags = static_cast<uint8_t>(attributes & 0xF0);
-    write.category = static_cast<uint8_t>(category & 0x0F);
+    write.category = static_cast<uint8_t>((category != 0 ? category : attributes) & 0x0F);
     write.data = data;
     dlp::RecordIdArg answer;
     dlp::FromResponse(CallOrRaise(peer_, dlp::ToRequest(write), Subject()), answer);
