@@ -132,7 +132,7 @@ void MemoHome::DeviceChange(const std::string& oldText, const std::string& newTe
     std::string why;
     bool found = oldText.empty();
     bool opened = WithDatabase(
-        PcFolder(), oldText.empty(),
+        DatabaseFolder(), oldText.empty(),
         [&](PDBDatabase& db) {
             int32_t index = 0, id = 0, target = -1, targetId = 0;
             int16_t category = 0;
@@ -223,7 +223,7 @@ std::vector<MemoRecord> MemoHome::Records() {
     std::vector<MemoRecord> records;
     std::string why;
     bool opened = WithDatabase(
-        PcFolder(), false,
+        DatabaseFolder(), false,
         [&](PDBDatabase& db) {
             int32_t index = 0, id = 0;
             int16_t category = 0;

@@ -55,7 +55,10 @@ class MemoHome {
     std::string PcFolder() const { return Home() + "/Memos"; }
     std::string NotesFolder() const { return PcFolder() + "/notes"; }
     std::string DeviceFolder() const;
-    std::string Database() const { return PcFolder() + "/MemoDB.pdb"; }
+    std::string Database() const { return DatabaseFolder() + "/MemoDB.pdb"; }
+    // Where MemoDB lives: the PC folder, or the folder of a simulated handheld once it is used.
+    std::string DatabaseFolder() const { return databaseFolder_.empty() ? PcFolder() : databaseFolder_; }
+    void UseHandheld(const std::string& folder) { databaseFolder_ = folder; }
     std::string Index() const { return DeviceFolder() + "/MemoDB.si.pdb"; }
     std::string State() const { return DeviceFolder() + "/MemoNotes.state"; }
     std::string Log() const { return DeviceFolder() + "/Memos.log"; }
@@ -96,6 +99,7 @@ class MemoHome {
 
   private:
     TempDir dir_;
+    std::string databaseFolder_;
     std::multiset<std::string> expected_;
     std::set<std::string> conflicts_;  // texts that must survive in a conflict note
 };
