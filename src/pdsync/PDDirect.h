@@ -21,7 +21,8 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr int32_t kErrBase = static_cast<int32_t>(0x80042000u);
 inline constexpr int32_t kErrNoSuchConduit = static_cast<int32_t>(0x8004201Fu);
 inline constexpr int32_t kErrNoLink = static_cast<int32_t>(0x80042100u);  // no HotSync running
-inline constexpr int32_t kErrClosed = static_cast<int32_t>(0x80042101u);  // adapter's database closed
+inline constexpr int32_t kErrClosed =
+    static_cast<int32_t>(0x80042101u);  // adapter's database closed
 
 inline constexpr const char* kRecordAdapterClass = "PDDirect.PDRecordAdapter";
 
@@ -79,12 +80,9 @@ class PDDatabaseQuery {
     virtual PDRecordAdapterPtr OpenRecordDatabase(const std::string& name,
                                                   const std::string& adapterClass,
                                                   int32_t mode) = 0;
-    virtual PDRecordAdapterPtr CreateRecordDatabase(const std::string& name,
-                                                    const std::string& adapterClass,
-                                                    const std::string& creator,
-                                                    const std::string& type, int32_t mode,
-                                                    int32_t flags, int32_t card,
-                                                    int32_t version) = 0;
+    virtual PDRecordAdapterPtr CreateRecordDatabase(
+        const std::string& name, const std::string& adapterClass, const std::string& creator,
+        const std::string& type, int32_t mode, int32_t flags, int32_t card, int32_t version) = 0;
     virtual void RemoveDatabase(const std::string& name) = 0;
 };
 
