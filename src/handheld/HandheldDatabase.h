@@ -1,0 +1,77 @@
+// HandheldDatabase: one database of the simulated handheld in memory, as the handheld keeps it
+// while it is open: the header's fields, the AppInfo and SortInfo blocks, and either records
+// (unique id, flags, category, bytes) or resources (type, id, bytes). It is read from a PDB or
+// PRC file whole and written back whole through AtomicFile, so a crash leaves the old file or
+// the new one.
+//
+// A resource database (PRC) keeps, after the 78-byte header, kResourceEntrySize bytes per
+// resource, then two filler bytes, the blocks and the resources' data:
+//
+//   offset  size  field
+//   ------  ----  ------------------------------------------------------------------------------
+//        0     4  resource type, 4 characters
+//        4     2  resource id
+//        6     4  offset of the resource's data in the file
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdb/PDBFormat.h"
+
+namespace brisvel::handheld {
+
+constexpr int32_t kResourceEntrySize = 10;
+// The most records or resources one database holds (the count is stored in 16 bits, read signed).
+constexpr size_t kMaxEntries = pdbformat::kMaxSavedRecords;
+
+struct HandheldRecord {
+    uint32_t id = 0;       // 1 to pdbformat::kMaxUniqueId
+    uint8_t flags = 0;     // dlp::RecordFlag bits (deleted, dirty, busy, secret, archived)
+    uint8_t category = 0;  // 0 to 15
+    std::vector<uint8_t> data;
+};
+
+struct HandheldResource {
+    uint32_t type = 0;  // four characters, most significant first
+    uint16_t id = 0;
+    std::vector<uint8_t> data;
+};
+
+struct HandheldDatabase {
+    // The header's fields; name, type and creator as the header holds them (UTF-8 of the code
+    // page). The offsets and the record count in `header` are derived when the file is written.
+    pdbformat::Header header;
+    std::vector<uint8_t> appInfo, sortInfo;
+    bool hasAppInfo = false, hasSortInfo = false;
+    std::vector<HandheldRecord> records;
+    std::vector<HandheldResource> resources;
+
+    bool IsResource() const { return header.attributes & pdbformat::kResourceDatabaseAttribute; }
+    size_t Count() const { return IsResource() ? resources.size() : records.size(); }
+    // The record with that unique id, or nullptr.
+    HandheldRecord* FindRecord(uint32_t id);
+    // A unique id no record holds: one past the highest in use and the header's seed, so that
+    // ids are never handed out twice while the file lives; 0 when none is left.
+    uint32_t NewUniqueId();
+    // The sum of the records' or resources' sizes.
+    uint32_t DataBytes() const;
+
+    // Decodes a whole file; false with a message naming the field that failed.
+    bool Decode(std::span<const uint8_t> file, std::string& error);
+    std::vector<uint8_t> Encode() const;
+};
+
+// Reads the file at `path` into `db`; false with a message naming the file and the reason.
+bool LoadHandheldDatabase(const std::string& path, HandheldDatabase& db, std::string& error);
+// Writes `db` to `path` through AtomicFile; raises brisvel::Error naming the file on failure,
+// the old file then left as it was.
+void SaveHandheldDatabase(const std::string& path, const HandheldDatabase& db);
+
+// Four characters and the number a request carries for them.
+uint32_t FourCharCode(const std::string& text);
+std::string FourCharText(uint32_t code);
+
+}  // namespace brisvel::handheld
