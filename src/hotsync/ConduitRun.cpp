@@ -2,8 +2,6 @@
 // handles it may use.
 #include "hotsync/ConduitRun.h"
 
-#include <signal.h>
-
 #include "brisvel/Error.h"
 #include "common/IgnoreErrors.h"
 #include "dlp/DlpFunctions.h"
@@ -22,22 +20,6 @@ constexpr std::chrono::seconds kEndGrace(5);  // for a conduit to exit after it 
 [[noreturn]] void Misbehaved(const std::string& what) {
     Raise(errDeviceIo, "HotSync", what);
 }
-
-// A write to a conduit process that died fails with EPIPE instead of ending the manager.
-class SigpipeIgnored {
-  public:
-    SigpipeIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &old_);
-    }
-    ~SigpipeIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
-    SigpipeIgnored(const SigpipeIgnored&) = delete;
-    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
-
-  private:
-    struct sigaction old_ {};
-};
 
 // The handle a request works on, when it names one.
 bool HandleOf(const dlp::Request& request, uint8_t& handle) {
@@ -77,7 +59,6 @@ bool SessionOnly(uint8_t function) {
 }  // namespace
 
 bool ConduitRun::Run(const ConduitSetup& setup) {
-    SigpipeIgnored sigpipe;
     open_.clear();
     handheldLost_ = false;
     platform::ProcessRequest request{.argv = setup.command,
