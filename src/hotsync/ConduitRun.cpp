@@ -14,28 +14,42 @@ namespace {
 using pdsync::PipeKind;
 using pdsync::PipeMessage;
 
-constexpr std::chrono::seconds kEndGrace(5);  // for a conduit to exit after it was told to quit
+// How long a conduit may take to exit after it was told to quit, and how long one that failed
+// gets to be collected before it is killed.
+constexpr std::chrono::milliseconds kEndGrace(5000), kFailedGrace(200);
 
 // Raised for what a conduit process did wrong; its description ends up in the log.
 [[noreturn]] void Misbehaved(const std::string& what) {
     Raise(errDeviceIo, "HotSync", what);
 }
 
-// The handle a request works on, when it names one.
+// The handle a request works on, when it names one: the first byte of its first argument, or
+// for FindDB by handle (argument 0x21) the second.
 bool HandleOf(const dlp::Request& request, uint8_t& handle) {
     switch (request.function) {
-        case dlp::kOpenDB:
-        case dlp::kCreateDB:
-        case dlp::kCloseDB:
-        case dlp::kDeleteDB:
-        case dlp::kReadUserInfo:
-        case dlp::kReadSysInfo:
-        case dlp::kGetSysDateTime:
-        case dlp::kReadStorageInfo:
-        case dlp::kReadDBList:
-        case dlp::kAddSyncLogEntry:
-        case dlp::kReadNetSyncInfo:
-            return false;
+        case dlp::kReadAppBlock:
+        case dlp::kWriteAppBlock:
+        case dlp::kReadSortBlock:
+        case dlp::kWriteSortBlock:
+        case dlp::kReadNextModifiedRec:
+        case dlp::kReadRecord:
+        case dlp::kWriteRecord:
+        case dlp::kDeleteRecord:
+        case dlp::kReadResource:
+        case dlp::kWriteResource:
+        case dlp::kDeleteResource:
+        case dlp::kCleanUpDatabase:
+        case dlp::kResetSyncFlags:
+        case dlp::kReadOpenDBInfo:
+        case dlp::kResetRecordIndex:
+        case dlp::kReadRecordIDList:
+        case dlp::kReadNextRecInCategory:
+        case dlp::kReadNextModifiedRecInCategory:
+        case dlp::kSetDBInfo:
+            // A request without its handle names none; the handheld refuses it.
+            if (request.args.empty() || request.args.front().data.empty()) return false;
+            handle = request.args.front().data.front();
+            return true;
         case dlp::kFindDB: {
             const dlp::Argument* byHandle = request.Find(0x21);
             if (!byHandle || byHandle->data.size() < 2) return false;
@@ -43,9 +57,7 @@ bool HandleOf(const dlp::Request& request, uint8_t& handle) {
             return true;
         }
         default:
-            if (request.args.empty() || request.args.front().data.empty()) return false;
-            handle = request.args.front().data.front();
-            return true;
+            return false;
     }
 }
 
