@@ -56,6 +56,9 @@ struct HandheldDatabase {
     // A unique id no record holds: one past the highest in use and the header's seed, so that
     // ids are never handed out twice while the file lives; 0 when none is left.
     uint32_t NewUniqueId();
+    // Gives a new id to every record whose id is 0 or was held by a record before it (files
+    // written elsewhere have them; a handheld never does). True when one was given.
+    bool RepairIds();
     // The sum of the records' or resources' sizes.
     uint32_t DataBytes() const;
 
@@ -63,6 +66,11 @@ struct HandheldDatabase {
     bool Decode(std::span<const uint8_t> file, std::string& error);
     std::vector<uint8_t> Encode() const;
 };
+
+// A record's flags and category as a file's attribute byte holds them, and back. The file has no
+// room for an archived record's category: it reads back as category 0.
+uint8_t FileAttributes(uint8_t flags, uint8_t category);
+void SplitFileAttributes(uint8_t attributes, uint8_t& flags, uint8_t& category);
 
 // Reads the file at `path` into `db`; false with a message naming the file and the reason.
 bool LoadHandheldDatabase(const std::string& path, HandheldDatabase& db, std::string& error);

@@ -129,6 +129,9 @@ dlp::Response SimulatedHandheld::OpenDB(const dlp::Request& m) {
         lastError_ = "OpenDB: " + error;
         Refuse(dlp::kErrCantOpen);
     }
+    // Ids a handheld would never hold are mended for good, so that they stay what they are from
+    // this sync to the next.
+    if (o.db.RepairIds()) o.changed = true;
     const uint8_t handle = NewHandle();
     open_.emplace(handle, std::move(o));
     return dlp::ToResponse(m.function, dlp::HandleArg{handle});
