@@ -75,42 +75,75 @@ dlp::Response SimulatedHandheld::Failed(const dlp::Request& m, uint16_t code,
 dlp::Response SimulatedHandheld::Dispatch(const dlp::Request& m) {
     using namespace dlp;
     switch (m.function) {
-    case kReadUserInfo: return ReadUserInfo(m);
-    case kWriteUserInfo: return WriteUserInfo(m);
-    case kReadSysInfo: return ReadSysInfo(m);
-    case kGetSysDateTime: return GetSysDateTime(m);
-    case kSetSysDateTime: return SetSysDateTime(m);
-    case kReadDBList: return ReadDBList(m);
-    case kOpenDB: return OpenDB(m);
-    case kCreateDB: return CreateDB(m);
-    case kCloseDB: return CloseDB(m);
-    case kDeleteDB: return DeleteDB(m);
-    case kReadAppBlock:
-    case kReadSortBlock: return ReadBlock(m);
-    case kWriteAppBlock:
-    case kWriteSortBlock: return WriteBlock(m);
-    case kReadNextModifiedRec: return ReadNextModifiedRec(m);
-    case kReadRecord: return ReadRecord(m);
-    case kWriteRecord: return WriteRecord(m);
-    case kDeleteRecord: return DeleteRecord(m);
-    case kReadResource: return ReadResource(m);
-    case kWriteResource: return WriteResource(m);
-    case kDeleteResource: return DeleteResource(m);
-    case kCleanUpDatabase: return CleanUpDatabase(m);
-    case kResetSyncFlags: return ResetSyncFlags(m);
-    case kAddSyncLogEntry: return AddSyncLogEntry(m);
-    case kReadOpenDBInfo: return ReadOpenDBInfo(m);
-    case kOpenConduit: return OpenConduit(m);
-    case kEndOfSync: return EndOfSync(m);
-    case kResetRecordIndex: return ResetRecordIndex(m);
-    case kReadRecordIDList: return ReadRecordIDList(m);
-    case kReadNextRecInCategory:
-    case kReadNextModifiedRecInCategory: return ReadNextInCategory(m);
-    case kReadNetSyncInfo: return ReadNetSyncInfo(m);
-    case kWriteNetSyncInfo: return WriteNetSyncInfo(m);
-    case kFindDB: return FindDB(m);
-    case kSetDBInfo: return SetDBInfo(m);
-    default: return ErrorResponse(m.function, kErrNotSupported);
+        case kReadUserInfo:
+            return ReadUserInfo(m);
+        case kWriteUserInfo:
+            return WriteUserInfo(m);
+        case kReadSysInfo:
+            return ReadSysInfo(m);
+        case kGetSysDateTime:
+            return GetSysDateTime(m);
+        case kSetSysDateTime:
+            return SetSysDateTime(m);
+        case kReadDBList:
+            return ReadDBList(m);
+        case kOpenDB:
+            return OpenDB(m);
+        case kCreateDB:
+            return CreateDB(m);
+        case kCloseDB:
+            return CloseDB(m);
+        case kDeleteDB:
+            return DeleteDB(m);
+        case kReadAppBlock:
+        case kReadSortBlock:
+            return ReadBlock(m);
+        case kWriteAppBlock:
+        case kWriteSortBlock:
+            return WriteBlock(m);
+        case kReadNextModifiedRec:
+            return ReadNextModifiedRec(m);
+        case kReadRecord:
+            return ReadRecord(m);
+        case kWriteRecord:
+            return WriteRecord(m);
+        case kDeleteRecord:
+            return DeleteRecord(m);
+        case kReadResource:
+            return ReadResource(m);
+        case kWriteResource:
+            return WriteResource(m);
+        case kDeleteResource:
+            return DeleteResource(m);
+        case kCleanUpDatabase:
+            return CleanUpDatabase(m);
+        case kResetSyncFlags:
+            return ResetSyncFlags(m);
+        case kAddSyncLogEntry:
+            return AddSyncLogEntry(m);
+        case kReadOpenDBInfo:
+            return ReadOpenDBInfo(m);
+        case kOpenConduit:
+            return OpenConduit(m);
+        case kEndOfSync:
+            return EndOfSync(m);
+        case kResetRecordIndex:
+            return ResetRecordIndex(m);
+        case kReadRecordIDList:
+            return ReadRecordIDList(m);
+        case kReadNextRecInCategory:
+        case kReadNextModifiedRecInCategory:
+            return ReadNextInCategory(m);
+        case kReadNetSyncInfo:
+            return ReadNetSyncInfo(m);
+        case kWriteNetSyncInfo:
+            return WriteNetSyncInfo(m);
+        case kFindDB:
+            return FindDB(m);
+        case kSetDBInfo:
+            return SetDBInfo(m);
+        default:
+            return ErrorResponse(m.function, kErrNotSupported);
     }
 }
 

@@ -71,8 +71,10 @@ std::vector<SimulatedHandheld::Listed> SimulatedHandheld::Catalogue() const {
         auto it = std::find_if(list.begin(), list.end(), [&](const Listed& l) {
             return l.path == o.path || l.path == o.originalPath;
         });
-        if (it != list.end()) *it = entry;
-        else list.push_back(entry);
+        if (it != list.end())
+            *it = entry;
+        else
+            list.push_back(entry);
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const Listed& a, const Listed& b) { return a.name < b.name; });

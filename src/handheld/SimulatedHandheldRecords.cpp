@@ -141,9 +141,8 @@ dlp::Response SimulatedHandheld::ReadResource(const dlp::Request& m) {
     const std::vector<HandheldResource>& resources = ResourceDb(r.handle, false).db.resources;
     size_t index = r.index;
     if (r.byType) {
-        const auto it = std::find_if(resources.begin(), resources.end(), [&](auto& x) {
-            return x.type == r.type && x.id == r.id;
-        });
+        const auto it = std::find_if(resources.begin(), resources.end(),
+                                     [&](auto& x) { return x.type == r.type && x.id == r.id; });
         index = static_cast<size_t>(it - resources.begin());
     }
     if (index >= resources.size()) Refuse(dlp::kErrNotFound);

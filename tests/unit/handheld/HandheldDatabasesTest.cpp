@@ -51,8 +51,8 @@ TEST_F(DatabasesTest, RefusalsAnswerTheirErrorCodes) {
          dlp::kErrDatabaseOpen},
         {"close a handle not open", dlp::ToRequest(dlp::CloseDBRequest{99, false}),
          dlp::kErrParameter},
-        {"read the sort block it lacks", dlp::ToRequest(dlp::kReadSortBlock,
-                                                        dlp::ReadBlockRequest{open, 0, 0xFFFF}),
+        {"read the sort block it lacks",
+         dlp::ToRequest(dlp::kReadSortBlock, dlp::ReadBlockRequest{open, 0, 0xFFFF}),
          dlp::kErrNotFound},
         {"a record call on a handle not open", OnHandle(dlp::kReadNextModifiedRec, 77),
          dlp::kErrParameter},
@@ -180,7 +180,8 @@ TEST_F(DatabasesTest, BlocksAreWrittenReadInPartsAndRemovedByAnEmptyOne) {
     Close(h);
     const uint8_t again = Open("Blocks", dlp::kOpenRead | dlp::kOpenWrite);
     auto read = [&](uint8_t function, uint16_t offset, uint16_t length) {
-        return Ok<dlp::Block>(dlp::ToRequest(function, dlp::ReadBlockRequest{again, offset, length}))
+        return Ok<dlp::Block>(
+                   dlp::ToRequest(function, dlp::ReadBlockRequest{again, offset, length}))
             .data;
     };
     EXPECT_EQ(read(dlp::kReadAppBlock, 0, 0xFFFF), Text("categories"));

@@ -32,8 +32,11 @@ TEST_F(FilesTest, ChangesReachTheFileOnCloseEndOfSyncAndDestruction) {
     } cases[] = {
         {"CloseDB", [](FilesTest& t, uint8_t h) { t.Close(h); }},
         {"CloseDB of all",
-         [](FilesTest& t, uint8_t) { t.Ok0(dlp::ToRequest(dlp::CloseDBRequest{0, true})); }},
-        {"EndOfSync", [](FilesTest& t, uint8_t) { t.Ok0(dlp::ToRequest(dlp::EndOfSyncRequest{})); }},
+         [](FilesTest& t, uint8_t) {
+             t.Ok0(dlp::ToRequest(dlp::CloseDBRequest{0, true}));
+         }},
+        {"EndOfSync",
+         [](FilesTest& t, uint8_t) { t.Ok0(dlp::ToRequest(dlp::EndOfSyncRequest{})); }},
         {"destruction", [](FilesTest& t, uint8_t) { t.Restart(); }},
     };
     int n = 0;
@@ -90,8 +93,10 @@ TEST_F(FilesTest, AFailedSaveIsReportedAndTheDatabaseStaysOpenWithItsChanges) {
 TEST_F(FilesTest, IdsAFileShouldNotHoldAreMendedForGood) {
     pdbtest::Layout layout;
     layout.name = "Dupes";
-    layout.records = {{pdbtest::ToBytes("a"), 0, 0}, {pdbtest::ToBytes("b"), 0, 5},
-                      {pdbtest::ToBytes("c"), 0, 5}, {pdbtest::ToBytes("d"), 0, 0}};
+    layout.records = {{pdbtest::ToBytes("a"), 0, 0},
+                      {pdbtest::ToBytes("b"), 0, 5},
+                      {pdbtest::ToBytes("c"), 0, 5},
+                      {pdbtest::ToBytes("d"), 0, 0}};
     const pdbtest::Bytes bytes = pdbtest::Build(layout);
     TempDir::WriteFile(PathOf("Dupes.pdb"), std::string(bytes.begin(), bytes.end()));
     Close(Open("Dupes", dlp::kOpenRead));

@@ -19,7 +19,7 @@ inline dlp::Bytes Text(const std::string& text) {
 }
 
 class HandheldTest : public ::testing::Test {
-  protected:
+  public:
     HandheldTest() { Restart(); }
 
     // A new handheld over the same folder, as after the device was switched off and on.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "HandheldFixture.h"
+#include "handheld/HandheldWire.h"
 #include "support/NetSyncRecording.h"
 
 namespace brisvel::handheld::test {
@@ -85,19 +86,28 @@ class RecordingsTest : public HandheldTest {
     void CompareValues(const dlp::Request& m, const dlp::Response& ours,
                        const dlp::Response& recorded) {
         switch (m.function) {
-        case dlp::kOpenDB:
-        case dlp::kCreateDB:
-            written_.clear();
-            EXPECT_EQ(ours.args, recorded.args) << "handles are handed out in turn";
-            break;
-        case dlp::kReadRecord:
-        case dlp::kReadNextModifiedRec: CompareRecord(ours, recorded); break;
-        case dlp::kWriteRecord: CompareWrite(m, ours, recorded); break;
-        case dlp::kFindDB: CompareFind(ours, recorded); break;
-        case dlp::kReadAppBlock:
-        case dlp::kReadSortBlock:
-        case dlp::kReadOpenDBInfo: EXPECT_EQ(ours.args, recorded.args); break;
-        default: break;  // system information, user, clock: the device's own
+            case dlp::kOpenDB:
+            case dlp::kCreateDB:
+                written_.clear();
+                EXPECT_EQ(ours.args, recorded.args) << "handles are handed out in turn";
+                break;
+            case dlp::kReadRecord:
+            case dlp::kReadNextModifiedRec:
+                CompareRecord(ours, recorded);
+                break;
+            case dlp::kWriteRecord:
+                CompareWrite(m, ours, recorded);
+                break;
+            case dlp::kFindDB:
+                CompareFind(ours, recorded);
+                break;
+            case dlp::kReadAppBlock:
+            case dlp::kReadSortBlock:
+            case dlp::kReadOpenDBInfo:
+                EXPECT_EQ(ours.args, recorded.args);
+                break;
+            default:
+                break;  // system information, user, clock: the device's own
         }
     }
 

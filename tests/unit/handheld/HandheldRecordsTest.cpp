@@ -122,9 +122,9 @@ TEST_F(RecordsTest, NextModifiedGivesDirtyDeletedAndArchivedThenNotFoundUntilRes
     EXPECT_EQ(Modified(h, 1), (std::vector<uint32_t>{dirty, archived}));
     Ok0(OnHandle(dlp::kResetRecordIndex, h));
     EXPECT_EQ(Modified(h, 2), std::vector<uint32_t>{});
-    EXPECT_EQ(Error(dlp::ToRequest(dlp::kReadNextModifiedRecInCategory,
-                                   dlp::CategoryRequest{h, 16})),
-              dlp::kErrParameter);
+    EXPECT_EQ(
+        Error(dlp::ToRequest(dlp::kReadNextModifiedRecInCategory, dlp::CategoryRequest{h, 16})),
+        dlp::kErrParameter);
 }
 
 TEST_F(RecordsTest, NextInCategoryWalksEveryRecordOfTheCategory) {
@@ -134,8 +134,10 @@ TEST_F(RecordsTest, NextInCategoryWalksEveryRecordOfTheCategory) {
     const uint32_t c = Write(h, 0, "c", kRecDirty, 4);
     std::vector<uint32_t> ids;
     dlp::Response r;
-    while ((r = Call(dlp::ToRequest(dlp::kReadNextRecInCategory, dlp::CategoryRequest{h, 4})))
-               .error == dlp::kErrNone && ids.size() < 10) {
+    while (
+        (r = Call(dlp::ToRequest(dlp::kReadNextRecInCategory, dlp::CategoryRequest{h, 4}))).error ==
+            dlp::kErrNone &&
+        ids.size() < 10) {
         dlp::Record record;
         dlp::FromResponse(r, record);
         ids.push_back(record.id);
@@ -200,11 +202,14 @@ TEST_F(RecordsTest, RefusedWritesChangeNothing) {
     } cases[] = {
         {"no data flag", {h, 0, id, 0, 0, Text("x")}, dlp::kErrParameter},
         {"category 16", {h, dlp::kWriteDataIncluded, id, 0, 16, Text("x")}, dlp::kErrParameter},
-        {"id past 24 bits", {h, dlp::kWriteDataIncluded, 0x1000000, 0, 0, Text("x")},
+        {"id past 24 bits",
+         {h, dlp::kWriteDataIncluded, 0x1000000, 0, 0, Text("x")},
          dlp::kErrParameter},
-        {"too big", {h, dlp::kWriteDataIncluded, id, 0, 0, dlp::Bytes(0x10000)},
+        {"too big",
+         {h, dlp::kWriteDataIncluded, id, 0, 0, dlp::Bytes(0x10000)},
          dlp::kErrLimitExceeded},
-        {"not open", {uint8_t(h + 1), dlp::kWriteDataIncluded, 0, 0, 0, Text("x")},
+        {"not open",
+         {uint8_t(h + 1), dlp::kWriteDataIncluded, 0, 0, 0, Text("x")},
          dlp::kErrParameter},
     };
     for (const Case& c : cases) EXPECT_EQ(Error(dlp::ToRequest(c.request)), c.error) << c.what;
@@ -212,8 +217,8 @@ TEST_F(RecordsTest, RefusedWritesChangeNothing) {
     EXPECT_EQ(Ok<dlp::OpenDBInfo>(OnHandle(dlp::kReadOpenDBInfo, h)).recordCount, 1);
     Close(h);
     const uint8_t ro = Open("MemoDB", dlp::kOpenRead);
-    EXPECT_EQ(Error(dlp::ToRequest(dlp::WriteRecordRequest{ro, dlp::kWriteDataIncluded, 0, 0, 0,
-                                                           Text("x")})),
+    EXPECT_EQ(Error(dlp::ToRequest(
+                  dlp::WriteRecordRequest{ro, dlp::kWriteDataIncluded, 0, 0, 0, Text("x")})),
               dlp::kErrReadOnly);
     EXPECT_EQ(Error(dlp::ToRequest(dlp::DeleteRecordRequest{ro, dlp::kDeleteAll, 0})),
               dlp::kErrReadOnly);
