@@ -52,10 +52,13 @@ bool DecodeRecords(std::span<const uint8_t> file, HandheldDatabase& db, std::str
     db.appInfo = Copy(file, layout.appInfo);
     db.sortInfo = Copy(file, layout.sortInfo);
     db.records.resize(layout.count);
+    // Other writers leave seeds that are no id (0x904C0000): the highest id held counts then.
+    if (db.header.uniqueIdSeed > pdbformat::kMaxUniqueId) db.header.uniqueIdSeed = 0;
     for (size_t i = 0; i < layout.count; ++i) {
         const pdbformat::Entry entry = layout.EntryAt(i);
         HandheldRecord& r = db.records[i];
         r.id = entry.uniqueId;
+        db.NoteId(r.id);
         SplitFileAttributes(entry.attributes, r.flags, r.category);
         r.data = Copy(file, {entry.offset, layout.RecordSize(i)});
     }
@@ -123,11 +126,12 @@ HandheldRecord* HandheldDatabase::FindRecord(uint32_t id) {
 }
 
 uint32_t HandheldDatabase::NewUniqueId() {
-    uint32_t highest = header.uniqueIdSeed;
-    for (const HandheldRecord& r : records) highest = std::max(highest, r.id);
-    if (highest >= pdbformat::kMaxUniqueId) return 0;
-    header.uniqueIdSeed = highest + 1;
-    return highest + 1;
+    if (header.uniqueIdSeed >= pdbformat::kMaxUniqueId) return 0;
+    return ++header.uniqueIdSeed;
+}
+
+void HandheldDatabase::NoteId(uint32_t id) {
+    header.uniqueIdSeed = std::max(header.uniqueIdSeed, id);
 }
 
 bool HandheldDatabase::RepairIds() {

@@ -50,8 +50,8 @@ TEST_F(FilesTest, ChangesReachTheFileOnCloseEndOfSyncAndDestruction) {
         const pdbtest::Parsed file = pdbtest::Parse(FileBytes(PathOf(name + ".pdb")));
         EXPECT_EQ(file.name, name) << c.what;
         ASSERT_EQ(file.entries.size(), 2u) << c.what;
-        EXPECT_EQ(file.entries[0].attributes, 0x42u) << c.what;
-        EXPECT_EQ(file.entries[1].size, 6u) << c.what;
+        EXPECT_EQ(file.entries[0].size, 6u) << c.what;
+        EXPECT_EQ(file.entries[1].attributes, 0x42u) << c.what;
     }
 }
 
@@ -154,14 +154,16 @@ TEST_F(RealFilesTest, AChangedRealFileKeepsEveryOtherRecordAndItsAppInfo) {
     const pdbtest::Parsed before = pdbtest::Parse(original);
     const uint8_t h = Open("MemoDB");
     const uint32_t id = Write(h, 0, "added on the desktop", dlp::kRecDirty);
-    EXPECT_GT(id, before.seed) << "ids go on from the file's seed";
+    for (const auto& e : before.entries) EXPECT_GT(id, e.uniqueId);
+    EXPECT_LE(id, 0xFFFFFFu) << "the file's seed is no id; the highest id held counts";
     Close(h);
     const pdbtest::Bytes after = FileBytes(path);
     const pdbtest::Parsed parsed = pdbtest::Parse(after);
     ASSERT_EQ(parsed.entries.size(), before.entries.size() + 1);
+    EXPECT_EQ(parsed.entries[0].uniqueId, id);
     for (size_t i = 0; i < before.entries.size(); ++i) {
         const auto& a = before.entries[i];
-        const auto& b = parsed.entries[i];
+        const auto& b = parsed.entries[i + 1];
         EXPECT_EQ(b.uniqueId, a.uniqueId);
         EXPECT_EQ(b.attributes, a.attributes);
         EXPECT_TRUE(std::equal(original.begin() + a.offset, original.begin() + a.offset + a.size,

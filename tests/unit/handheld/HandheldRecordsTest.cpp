@@ -78,16 +78,19 @@ TEST_F(RecordsTest, FlagsAndCategoryAreKeptAsWrittenExceptBusy) {
     }
 }
 
-TEST_F(RecordsTest, WriteOfAnExistingIdReplacesTheRecordInPlace) {
+TEST_F(RecordsTest, ANewRecordGoesToTheFrontAndARewrittenOneStaysInPlace) {
     const uint8_t h = Create("MemoDB");
     const uint32_t first = Write(h, 0, "one"), second = Write(h, 0, "two");
     EXPECT_EQ(Write(h, first, "changed", kRecDirty, 2), first);
-    const auto r = Ok<dlp::Record>(ReadByIndex(h, 0));
+    EXPECT_EQ(Ok<dlp::Record>(ReadByIndex(h, 0)).id, second);
+    const auto r = Ok<dlp::Record>(ReadByIndex(h, 1));
     EXPECT_EQ(r.id, first);
+    EXPECT_EQ(r.index, 1);
     EXPECT_EQ(r.data, Text("changed"));
     EXPECT_EQ(r.category, 2);
-    EXPECT_EQ(Ok<dlp::Record>(ReadByIndex(h, 1)).id, second);
-    EXPECT_EQ(Ok<dlp::OpenDBInfo>(OnHandle(dlp::kReadOpenDBInfo, h)).recordCount, 2);
+    EXPECT_EQ(Write(h, 0x777, "restored"), 0x777u);
+    EXPECT_EQ(Ok<dlp::Record>(ReadByIndex(h, 2)).id, 0x777u) << "a given id goes to the end";
+    EXPECT_EQ(Ok<dlp::OpenDBInfo>(OnHandle(dlp::kReadOpenDBInfo, h)).recordCount, 3);
 }
 
 TEST_F(RecordsTest, ReadsByIdAndIndexEndWithNotFoundAndHonourOffsetAndLength) {
@@ -116,10 +119,11 @@ TEST_F(RecordsTest, NextModifiedGivesDirtyDeletedAndArchivedThenNotFoundUntilRes
     const uint32_t secret = Write(h, 0, "secret", kRecSecret);
     (void)plain;
     (void)secret;
-    EXPECT_EQ(Modified(h), (std::vector<uint32_t>{dirty, deleted, archived}));
+    // The records stand newest first.
+    EXPECT_EQ(Modified(h), (std::vector<uint32_t>{archived, deleted, dirty}));
     EXPECT_TRUE(Modified(h).empty()) << "the walk stays at its end";
     Ok0(OnHandle(dlp::kResetRecordIndex, h));
-    EXPECT_EQ(Modified(h, 1), (std::vector<uint32_t>{dirty, archived}));
+    EXPECT_EQ(Modified(h, 1), (std::vector<uint32_t>{archived, dirty}));
     Ok0(OnHandle(dlp::kResetRecordIndex, h));
     EXPECT_EQ(Modified(h, 2), std::vector<uint32_t>{});
     EXPECT_EQ(
@@ -143,7 +147,7 @@ TEST_F(RecordsTest, NextInCategoryWalksEveryRecordOfTheCategory) {
         ids.push_back(record.id);
     }
     EXPECT_EQ(r.error, dlp::kErrNotFound);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{a, c}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{c, a}));
 }
 
 TEST_F(RecordsTest, DeleteOneAllOrACategory) {
@@ -174,17 +178,17 @@ TEST_F(RecordsTest, CleanUpRemovesDeletedAndArchivedAndResetClearsDirtyInTheFile
     Close(h);
     const pdbtest::Parsed file = FileOf("MemoDB.pdb");
     ASSERT_EQ(file.entries.size(), 2u);
-    EXPECT_EQ(file.entries[0].uniqueId, keep);
-    EXPECT_EQ(file.entries[0].attributes, 0x03u) << "dirty cleared, category kept";
-    EXPECT_EQ(file.entries[1].uniqueId, secret);
-    EXPECT_EQ(file.entries[1].attributes, 0x10u);
+    EXPECT_EQ(file.entries[0].uniqueId, secret);
+    EXPECT_EQ(file.entries[0].attributes, 0x10u);
+    EXPECT_EQ(file.entries[1].uniqueId, keep);
+    EXPECT_EQ(file.entries[1].attributes, 0x03u) << "dirty cleared, category kept";
     EXPECT_NE(file.backup, 0u) << "the sync time is the database's backup date";
 }
 
 TEST_F(RecordsTest, RecordIdListPagesFromStart) {
     const uint8_t h = Create("MemoDB");
-    std::vector<uint32_t> ids;
-    for (int k = 0; k < 5; ++k) ids.push_back(Write(h, 0, "r"));
+    std::vector<uint32_t> ids;  // newest first, as they stand
+    for (int k = 0; k < 5; ++k) ids.insert(ids.begin(), Write(h, 0, "r"));
     dlp::ReadRecordIDListRequest r{h, 0, 1, 3};
     EXPECT_EQ(Ok<dlp::RecordIdList>(dlp::ToRequest(r)).ids,
               std::vector<uint32_t>(ids.begin() + 1, ids.begin() + 4));
