@@ -44,6 +44,7 @@ class RecordingsTest : public HandheldTest {
         dlp::FromResponse(ours, a);
         dlp::FromResponse(recorded, b);
         EXPECT_EQ(a.id, Ours(b.id));
+        EXPECT_EQ(a.index, b.index);
         EXPECT_EQ(a.size, b.size);
         EXPECT_EQ(a.flags, b.flags);
         EXPECT_EQ(a.category, b.category);
