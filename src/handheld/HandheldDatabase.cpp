@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "brisvel/AtomicFile.h"
 #include "brisvel/ByteOrder.h"
@@ -51,11 +52,14 @@ bool DecodeRecords(std::span<const uint8_t> file, HandheldDatabase& db, std::str
     db.appInfo = Copy(file, layout.appInfo);
     db.sortInfo = Copy(file, layout.sortInfo);
     db.records.resize(layout.count);
+    // Other writers leave seeds that are no id (0x904C0000): the highest id held counts then.
+    if (db.header.uniqueIdSeed > pdbformat::kMaxUniqueId) db.header.uniqueIdSeed = 0;
     for (size_t i = 0; i < layout.count; ++i) {
         const pdbformat::Entry entry = layout.EntryAt(i);
         HandheldRecord& r = db.records[i];
         r.id = entry.uniqueId;
-        dlp::SplitPdbAttributes(entry.attributes, r.flags, r.category);
+        db.NoteId(r.id);
+        SplitFileAttributes(entry.attributes, r.flags, r.category);
         r.data = Copy(file, {entry.offset, layout.RecordSize(i)});
     }
     return true;
@@ -99,17 +103,44 @@ bool DecodeResources(std::span<const uint8_t> file, HandheldDatabase& db, std::s
 
 }  // namespace
 
+// The file's attribute byte holds the flags in its high nibble and the category in its low one;
+// an archived record is kept as a deleted one whose data stay, with 0x08 where the category was.
+uint8_t FileAttributes(uint8_t flags, uint8_t category) {
+    if (flags & dlp::kRecArchived) return static_cast<uint8_t>((flags & 0xF0) | 0x80 | 0x08);
+    return static_cast<uint8_t>((flags & 0xF0) | (category & 0x0F));
+}
+
+void SplitFileAttributes(uint8_t attributes, uint8_t& flags, uint8_t& category) {
+    if ((attributes & 0x80) && (attributes & 0x08)) {
+        flags = static_cast<uint8_t>((attributes & 0x70) | dlp::kRecArchived);
+        category = 0;
+        return;
+    }
+    flags = attributes & 0xF0;
+    category = attributes & 0x0F;
+}
+
 HandheldRecord* HandheldDatabase::FindRecord(uint32_t id) {
     auto it = std::find_if(records.begin(), records.end(), [id](auto& r) { return r.id == id; });
     return it == records.end() ? nullptr : &*it;
 }
 
 uint32_t HandheldDatabase::NewUniqueId() {
-    uint32_t highest = header.uniqueIdSeed;
-    for (const HandheldRecord& r : records) highest = std::max(highest, r.id);
-    if (highest >= pdbformat::kMaxUniqueId) return 0;
-    header.uniqueIdSeed = highest + 1;
-    return highest + 1;
+    if (header.uniqueIdSeed >= pdbformat::kMaxUniqueId) return 0;
+    return ++header.uniqueIdSeed;
+}
+
+void HandheldDatabase::NoteId(uint32_t id) {
+    header.uniqueIdSeed = std::max(header.uniqueIdSeed, id);
+}
+
+bool HandheldDatabase::RepairIds() {
+    std::unordered_set<uint32_t> seen;
+    std::vector<size_t> repair;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].id == 0 || !seen.insert(records[i].id).second) repair.push_back(i);
+    for (size_t i : repair) records[i].id = NewUniqueId();
+    return !repair.empty();
 }
 
 uint32_t HandheldDatabase::DataBytes() const {
@@ -155,7 +186,7 @@ std::vector<uint8_t> HandheldDatabase::Encode() const {
         return offset;
     };
     for (const HandheldRecord& r : records) {
-        pdbformat::Entry{place(r.data), dlp::PdbAttributes(r.flags, r.category), r.id}.EncodeTo(entry);
+        pdbformat::Entry{place(r.data), FileAttributes(r.flags, r.category), r.id}.EncodeTo(entry);
         entry += pdbformat::kEntrySize;
     }
     for (const HandheldResource& r : resources) {

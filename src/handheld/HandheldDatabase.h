@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,22 +41,31 @@ struct HandheldResource {
     std::vector<uint8_t> data;
 };
 
+// A deque, since a record the handheld gives a new id goes to the front.
+using HandheldRecords = std::deque<HandheldRecord>;
+
 struct HandheldDatabase {
     // The header's fields; name, type and creator as the header holds them (UTF-8 of the code
     // page). The offsets and the record count in `header` are derived when the file is written.
     pdbformat::Header header;
     std::vector<uint8_t> appInfo, sortInfo;
     bool hasAppInfo = false, hasSortInfo = false;
-    std::vector<HandheldRecord> records;
+    HandheldRecords records;
     std::vector<HandheldResource> resources;
 
     bool IsResource() const { return header.attributes & pdbformat::kResourceDatabaseAttribute; }
     size_t Count() const { return IsResource() ? resources.size() : records.size(); }
     // The record with that unique id, or nullptr.
     HandheldRecord* FindRecord(uint32_t id);
-    // A unique id no record holds: one past the highest in use and the header's seed, so that
-    // ids are never handed out twice while the file lives; 0 when none is left.
+    // A unique id no record holds: one past the header's seed, which is kept at the highest id
+    // handed out or held, so that ids are never handed out twice while the file lives; 0 when
+    // none is left.
     uint32_t NewUniqueId();
+    // A record holds the id (written with it): the seed goes past it.
+    void NoteId(uint32_t id);
+    // Gives a new id to every record whose id is 0 or was held by a record before it (files
+    // written elsewhere have them; a handheld never does). True when one was given.
+    bool RepairIds();
     // The sum of the records' or resources' sizes.
     uint32_t DataBytes() const;
 
@@ -63,6 +73,11 @@ struct HandheldDatabase {
     bool Decode(std::span<const uint8_t> file, std::string& error);
     std::vector<uint8_t> Encode() const;
 };
+
+// A record's flags and category as a file's attribute byte holds them, and back. The file has no
+// room for an archived record's category: it reads back as category 0.
+uint8_t FileAttributes(uint8_t flags, uint8_t category);
+void SplitFileAttributes(uint8_t attributes, uint8_t& flags, uint8_t& category);
 
 // Reads the file at `path` into `db`; false with a message naming the file and the reason.
 bool LoadHandheldDatabase(const std::string& path, HandheldDatabase& db, std::string& error);

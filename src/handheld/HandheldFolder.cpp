@@ -11,9 +11,8 @@ namespace {
 
 bool IsDatabaseFile(const fs::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".pdb" || ext == ".prc";
 }
 
@@ -32,8 +31,8 @@ FolderEntry ReadEntry(const fs::path& path) {
 }
 
 bool Plain(unsigned char c) {
-    return c >= 0x80 || std::isalnum(c) || std::string_view(" -_.+,()[]#&'").find(char(c)) !=
-                                                std::string_view::npos;
+    return c >= 0x80 || std::isalnum(c) ||
+           std::string_view(" -_.+,()[]#&'").find(char(c)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -71,7 +70,8 @@ std::string HandheldFolder::NewPath(const std::string& name, bool resource) cons
     const std::string ext = resource ? ".prc" : ".pdb";
     std::string path = folder_ + "/" + stem + ext;
     std::error_code ec;
-    for (int n = 2; fs::exists(path, ec); ++n) path = folder_ + "/" + stem + "-" + std::to_string(n) + ext;
+    for (int n = 2; fs::exists(path, ec); ++n)
+        path = folder_ + "/" + stem + "-" + std::to_string(n) + ext;
     return path;
 }
 

@@ -12,9 +12,9 @@ namespace brisvel::handheld {
 
 struct FolderEntry {
     std::string path;
-    std::string name;           // the header's, or the file's stem when the header is cut short
-    bool headerRead = false;    // false: shorter than a header or unreadable
-    pdbformat::Header header;   // when headerRead
+    std::string name;          // the header's, or the file's stem when the header is cut short
+    bool headerRead = false;   // false: shorter than a header or unreadable
+    pdbformat::Header header;  // when headerRead
 };
 
 class HandheldFolder {

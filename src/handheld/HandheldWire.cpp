@@ -34,8 +34,8 @@ uint32_t DlpToPalm(const dlp::DlpDate& d) {
     if (d.None()) return 0;
     const Date date = Date::FromParts(d.year, d.month, d.day, d.hour, d.minute, d.second);
     const double seconds = std::round((date.LinearDays() - PalmEpochDays()) * kSecondsPerDay);
-    if (seconds < 1 || seconds > UINT32_MAX) Raise(errInvalidCall, "SimulatedHandheld",
-                                                    "the date is outside what a handheld keeps");
+    if (seconds < 1 || seconds > UINT32_MAX)
+        Raise(errInvalidCall, "SimulatedHandheld", "the date is outside what a handheld keeps");
     return static_cast<uint32_t>(seconds);
 }
 

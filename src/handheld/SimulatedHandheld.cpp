@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <new>
+#include <unordered_map>
 
 #include "brisvel/Error.h"
 #include "handheld/HandheldWire.h"
@@ -73,45 +74,48 @@ dlp::Response SimulatedHandheld::Failed(const dlp::Request& m, uint16_t code,
 }
 
 dlp::Response SimulatedHandheld::Dispatch(const dlp::Request& m) {
-    using namespace dlp;
-    switch (m.function) {
-    case kReadUserInfo: return ReadUserInfo(m);
-    case kWriteUserInfo: return WriteUserInfo(m);
-    case kReadSysInfo: return ReadSysInfo(m);
-    case kGetSysDateTime: return GetSysDateTime(m);
-    case kSetSysDateTime: return SetSysDateTime(m);
-    case kReadDBList: return ReadDBList(m);
-    case kOpenDB: return OpenDB(m);
-    case kCreateDB: return CreateDB(m);
-    case kCloseDB: return CloseDB(m);
-    case kDeleteDB: return DeleteDB(m);
-    case kReadAppBlock:
-    case kReadSortBlock: return ReadBlock(m);
-    case kWriteAppBlock:
-    case kWriteSortBlock: return WriteBlock(m);
-    case kReadNextModifiedRec: return ReadNextModifiedRec(m);
-    case kReadRecord: return ReadRecord(m);
-    case kWriteRecord: return WriteRecord(m);
-    case kDeleteRecord: return DeleteRecord(m);
-    case kReadResource: return ReadResource(m);
-    case kWriteResource: return WriteResource(m);
-    case kDeleteResource: return DeleteResource(m);
-    case kCleanUpDatabase: return CleanUpDatabase(m);
-    case kResetSyncFlags: return ResetSyncFlags(m);
-    case kAddSyncLogEntry: return AddSyncLogEntry(m);
-    case kReadOpenDBInfo: return ReadOpenDBInfo(m);
-    case kOpenConduit: return OpenConduit(m);
-    case kEndOfSync: return EndOfSync(m);
-    case kResetRecordIndex: return ResetRecordIndex(m);
-    case kReadRecordIDList: return ReadRecordIDList(m);
-    case kReadNextRecInCategory:
-    case kReadNextModifiedRecInCategory: return ReadNextInCategory(m);
-    case kReadNetSyncInfo: return ReadNetSyncInfo(m);
-    case kWriteNetSyncInfo: return WriteNetSyncInfo(m);
-    case kFindDB: return FindDB(m);
-    case kSetDBInfo: return SetDBInfo(m);
-    default: return ErrorResponse(m.function, kErrNotSupported);
-    }
+    using S = SimulatedHandheld;
+    using Answerer = dlp::Response (S::*)(const dlp::Request&);
+    static const std::unordered_map<uint8_t, Answerer> kAnswers = {
+        {dlp::kReadUserInfo, &S::ReadUserInfo},
+        {dlp::kWriteUserInfo, &S::WriteUserInfo},
+        {dlp::kReadSysInfo, &S::ReadSysInfo},
+        {dlp::kGetSysDateTime, &S::GetSysDateTime},
+        {dlp::kSetSysDateTime, &S::SetSysDateTime},
+        {dlp::kReadDBList, &S::ReadDBList},
+        {dlp::kOpenDB, &S::OpenDB},
+        {dlp::kCreateDB, &S::CreateDB},
+        {dlp::kCloseDB, &S::CloseDB},
+        {dlp::kDeleteDB, &S::DeleteDB},
+        {dlp::kReadAppBlock, &S::ReadBlock},
+        {dlp::kWriteAppBlock, &S::WriteBlock},
+        {dlp::kReadSortBlock, &S::ReadBlock},
+        {dlp::kWriteSortBlock, &S::WriteBlock},
+        {dlp::kReadNextModifiedRec, &S::ReadNextModifiedRec},
+        {dlp::kReadRecord, &S::ReadRecord},
+        {dlp::kWriteRecord, &S::WriteRecord},
+        {dlp::kDeleteRecord, &S::DeleteRecord},
+        {dlp::kReadResource, &S::ReadResource},
+        {dlp::kWriteResource, &S::WriteResource},
+        {dlp::kDeleteResource, &S::DeleteResource},
+        {dlp::kCleanUpDatabase, &S::CleanUpDatabase},
+        {dlp::kResetSyncFlags, &S::ResetSyncFlags},
+        {dlp::kAddSyncLogEntry, &S::AddSyncLogEntry},
+        {dlp::kReadOpenDBInfo, &S::ReadOpenDBInfo},
+        {dlp::kOpenConduit, &S::OpenConduit},
+        {dlp::kEndOfSync, &S::EndOfSync},
+        {dlp::kResetRecordIndex, &S::ResetRecordIndex},
+        {dlp::kReadRecordIDList, &S::ReadRecordIDList},
+        {dlp::kReadNextRecInCategory, &S::ReadNextInCategory},
+        {dlp::kReadNextModifiedRecInCategory, &S::ReadNextInCategory},
+        {dlp::kReadNetSyncInfo, &S::ReadNetSyncInfo},
+        {dlp::kWriteNetSyncInfo, &S::WriteNetSyncInfo},
+        {dlp::kFindDB, &S::FindDB},
+        {dlp::kSetDBInfo, &S::SetDBInfo},
+    };
+    const auto it = kAnswers.find(m.function);
+    if (it == kAnswers.end()) return dlp::ErrorResponse(m.function, dlp::kErrNotSupported);
+    return (this->*it->second)(m);
 }
 
 }  // namespace brisvel::handheld

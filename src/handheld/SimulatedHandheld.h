@@ -53,7 +53,7 @@ class SimulatedHandheld : public dlp::Peer {
 
   private:
     struct OpenDatabase {
-        std::string name;  // the header's (UTF-8)
+        std::string name;                // the header's (UTF-8)
         std::string path, originalPath;  // originalPath: the file to remove after a rename
         HandheldDatabase db;
         uint8_t mode = 0;

@@ -71,8 +71,10 @@ std::vector<SimulatedHandheld::Listed> SimulatedHandheld::Catalogue() const {
         auto it = std::find_if(list.begin(), list.end(), [&](const Listed& l) {
             return l.path == o.path || l.path == o.originalPath;
         });
-        if (it != list.end()) *it = entry;
-        else list.push_back(entry);
+        if (it != list.end())
+            *it = entry;
+        else
+            list.push_back(entry);
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const Listed& a, const Listed& b) { return a.name < b.name; });
@@ -129,6 +131,9 @@ dlp::Response SimulatedHandheld::OpenDB(const dlp::Request& m) {
         lastError_ = "OpenDB: " + error;
         Refuse(dlp::kErrCantOpen);
     }
+    // Ids a handheld would never hold are mended for good, so that they stay what they are from
+    // this sync to the next.
+    if (o.db.RepairIds()) o.changed = true;
     const uint8_t handle = NewHandle();
     open_.emplace(handle, std::move(o));
     return dlp::ToResponse(m.function, dlp::HandleArg{handle});

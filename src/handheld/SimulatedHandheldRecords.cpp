@@ -1,6 +1,7 @@
 // SimulatedHandheld: records and resources of an open database. A record keeps the flags and the
 // category it was written with (busy excepted: no record stays busy once the write ends); a
-// record written with id 0 gets a new id that no record of the database has held. The "next"
+// record written with id 0 gets a new id that no record of the database has held and goes to the
+// front, as on the handheld; one written with an id it lacks is added at the end. The "next"
 // reads walk one cursor per open database, which OpenDB and ResetRecordIndex put at the start.
 #include <algorithm>
 
@@ -46,7 +47,7 @@ SimulatedHandheld::OpenDatabase& SimulatedHandheld::ResourceDb(uint8_t handle, b
 
 dlp::Response SimulatedHandheld::ReadRecord(const dlp::Request& m) {
     const auto r = Args<dlp::ReadRecordRequest>(m);
-    std::vector<HandheldRecord>& records = RecordDb(r.handle, false).db.records;
+    HandheldRecords& records = RecordDb(r.handle, false).db.records;
     size_t index = r.index;
     if (!r.byIndex) {
         const auto it = std::find_if(records.begin(), records.end(),
@@ -59,7 +60,8 @@ dlp::Response SimulatedHandheld::ReadRecord(const dlp::Request& m) {
 
 dlp::Response SimulatedHandheld::WriteRecord(const dlp::Request& m) {
     auto r = Args<dlp::WriteRecordRequest>(m);
-    HandheldDatabase& db = RecordDb(r.handle, true).db;
+    OpenDatabase& o = RecordDb(r.handle, true);
+    HandheldDatabase& db = o.db;
     if (!(r.flags & dlp::kWriteDataIncluded) || r.category >= kCategories ||
         r.id > pdbformat::kMaxUniqueId)
         Refuse(dlp::kErrParameter);
@@ -69,20 +71,22 @@ dlp::Response SimulatedHandheld::WriteRecord(const dlp::Request& m) {
         if (db.records.size() >= kMaxEntries) Refuse(dlp::kErrLimitExceeded);
         const uint32_t id = r.id ? r.id : db.NewUniqueId();
         if (id == 0) Refuse(dlp::kErrLimitExceeded);
-        record = &db.records.emplace_back();
+        record = r.id ? &db.records.emplace_back() : &db.records.emplace_front();
         record->id = id;
+        db.NoteId(id);
+        if (!r.id && o.cursor > 0) ++o.cursor;  // the walk does not meet a record twice
     }
     record->flags = r.recordFlags & static_cast<uint8_t>(~dlp::kRecBusy);
     record->category = r.category;
     record->data = std::move(r.data);
-    Handle(r.handle).changed = true;
+    o.changed = true;
     return dlp::ToResponse(m.function, dlp::RecordIdArg{record->id});
 }
 
 dlp::Response SimulatedHandheld::DeleteRecord(const dlp::Request& m) {
     const auto r = Args<dlp::DeleteRecordRequest>(m);
     OpenDatabase& o = RecordDb(r.handle, true);
-    std::vector<HandheldRecord>& records = o.db.records;
+    HandheldRecords& records = o.db.records;
     if (r.flags & dlp::kDeleteAll) {
         records.clear();
     } else if (r.flags & dlp::kDeleteCategory) {
@@ -104,7 +108,7 @@ dlp::Response SimulatedHandheld::DeleteRecord(const dlp::Request& m) {
 dlp::Response SimulatedHandheld::NextRecord(uint8_t function, uint8_t handle, bool modifiedOnly,
                                             int category) {
     OpenDatabase& o = RecordDb(handle, false);
-    const std::vector<HandheldRecord>& records = o.db.records;
+    const HandheldRecords& records = o.db.records;
     while (o.cursor < records.size()) {
         const size_t index = o.cursor++;
         const HandheldRecord& x = records[index];
@@ -129,7 +133,7 @@ dlp::Response SimulatedHandheld::ReadNextInCategory(const dlp::Request& m) {
 // The records stay in the order they are kept; "sort first" has nothing to sort by here.
 dlp::Response SimulatedHandheld::ReadRecordIDList(const dlp::Request& m) {
     const auto r = Args<dlp::ReadRecordIDListRequest>(m);
-    const std::vector<HandheldRecord>& records = RecordDb(r.handle, false).db.records;
+    const HandheldRecords& records = RecordDb(r.handle, false).db.records;
     dlp::RecordIdList a;
     for (size_t i = r.start; i < records.size() && a.ids.size() < r.max; ++i)
         a.ids.push_back(records[i].id);
@@ -141,9 +145,8 @@ dlp::Response SimulatedHandheld::ReadResource(const dlp::Request& m) {
     const std::vector<HandheldResource>& resources = ResourceDb(r.handle, false).db.resources;
     size_t index = r.index;
     if (r.byType) {
-        const auto it = std::find_if(resources.begin(), resources.end(), [&](auto& x) {
-            return x.type == r.type && x.id == r.id;
-        });
+        const auto it = std::find_if(resources.begin(), resources.end(),
+                                     [&](auto& x) { return x.type == r.type && x.id == r.id; });
         index = static_cast<size_t>(it - resources.begin());
     }
     if (index >= resources.size()) Refuse(dlp::kErrNotFound);
