@@ -113,9 +113,10 @@ bool WaitReadable(int fd, std::optional<Clock::time_point> deadline) {
     }
 }
 
-// Reads exactly size bytes; what names them in an error ("a message's header").
+// Reads exactly size bytes; what names them in an error ("a message's header"). With atBoundary,
+// an end of file before the first byte sets it (the other end closed between two messages).
 void ReadAll(int fd, uint8_t* data, size_t size, std::optional<Clock::time_point> deadline,
-             const std::string& what) {
+             const std::string& what, bool* atBoundary = nullptr) {
     size_t got = 0;
     while (got < size) {
         if (!WaitReadable(fd, deadline))
@@ -125,7 +126,10 @@ void ReadAll(int fd, uint8_t* data, size_t size, std::optional<Clock::time_point
         if (done < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (done < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
         if (done == 0) {
-            if (got == 0 && what == "a message's header") Fail("the other end closed the pipe");
+            if (got == 0 && atBoundary) {
+                *atBoundary = true;
+                Fail("the other end closed the pipe");
+            }
             Fail("the other end closed the pipe in the middle of " + what + " (" +
                  std::to_string(got) + " of " + std::to_string(size) + " bytes read)");
         }
@@ -218,7 +222,7 @@ PipeMessage MessagePipe::Read(std::optional<std::chrono::milliseconds> timeout) 
     std::optional<Clock::time_point> deadline;
     if (timeout) deadline = Clock::now() + *timeout;
     uint8_t header[kHeaderSize];
-    ReadAll(read_, header, kHeaderSize, deadline, "a message's header");
+    ReadAll(read_, header, kHeaderSize, deadline, "a message's header", &peerClosed_);
     if (!KnownKind(header[0])) Fail("a message of unknown kind " + KindText(header[0]));
     uint32_t size = byteorder::LoadBig32(header + 1);
     if (size > kMaxMessage)

@@ -9,9 +9,11 @@ dlp::Bytes PipePeer::Exchange(dlp::ByteView request) {
     pipe_.Write({PipeKind::kDlpRequest, dlp::Bytes(request.begin(), request.end())});
     PipeMessage answer = pipe_.Read(timeout_);
     if (answer.kind == PipeKind::kDlpAnswer) return std::move(answer.payload);
-    if (answer.kind == PipeKind::kQuit)
+    if (answer.kind == PipeKind::kQuit) {
+        quit_ = true;
         Raise(errDeviceIo, "ConduitPipe",
               "the HotSync manager ended the HotSync while a DLP request waited for its answer");
+    }
     Raise(errDeviceIo, "ConduitPipe",
           std::string("the HotSync manager answered a DLP request with a message of kind '") +
               static_cast<char>(answer.kind) + "' instead of the answer");

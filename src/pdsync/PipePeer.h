@@ -20,10 +20,13 @@ class PipePeer final : public dlp::Peer {
     // Sends kDlpRequest and gives the payload of the kDlpAnswer that follows. A closed pipe, a
     // kQuit (the manager ended the HotSync) or any other message raises errDeviceIo.
     dlp::Bytes Exchange(dlp::ByteView request) override;
+    // True once an Exchange got kQuit: the manager wants the conversation to end.
+    bool QuitReceived() const { return quit_; }
 
   private:
     MessagePipe& pipe_;
     std::optional<std::chrono::milliseconds> timeout_;
+    bool quit_ = false;
 };
 
 }  // namespace brisvel::pdsync

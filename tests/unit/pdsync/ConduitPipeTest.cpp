@@ -112,6 +112,8 @@ TEST(ConduitPipeTest, BadMessagesRaiseNamingTheFault) {
         if (c.closeAfter) ends.CloseFar();
         MessagePipe pipe(ends.near, ends.near);
         EXPECT_NE(IoError([&] { pipe.Read(50ms); }).find(c.expected), std::string::npos);
+        // Only an end between two messages is the orderly end of the conversation.
+        EXPECT_EQ(pipe.PeerClosed(), c.sent.empty() && c.closeAfter);
     }
 }
 
@@ -282,6 +284,7 @@ TEST(PipePeerTest, ExchangeRaisesForQuitClosedPipeOrAnotherMessage) {
         pdsync::PipePeer peer(pipe, 5s);
         const Bytes request{0x12, 0};
         EXPECT_NE(IoError([&] { peer.Exchange(request); }).find(c.expected), std::string::npos);
+        EXPECT_EQ(peer.QuitReceived(), c.reply == PipeKind::kQuit);
     }
 }
 
