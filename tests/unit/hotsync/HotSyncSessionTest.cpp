@@ -44,6 +44,11 @@ class RecordingHandheld : public dlp::Peer {
     std::vector<dlp::Bytes> requests;
 };
 
+std::string Text(const pdbtool::PdbImage& db, size_t record) {
+    const auto bytes = db.Bytes(db.records.at(record));
+    return std::string(bytes.begin(), bytes.end());
+}
+
 class SessionTest : public HotSyncHome {
   protected:
     std::string folder_ = home_ / "handheld";
@@ -112,11 +117,14 @@ TEST_F(SessionTest, QueuedPdbAndPrcReachTheHandheldWhole) {
     EXPECT_TRUE(PDInstall::QueuedFiles("Ann").empty());
     const pdbtool::PdbImage db = OnHandheld("Notes");
     ASSERT_EQ(db.records.size(), 2u);
-    EXPECT_EQ(db.uniqueIds[0], 0x1234u);
-    EXPECT_NE(db.uniqueIds[1], 0u);  // the handheld gave the record without one an id
-    EXPECT_EQ(db.recordAttributes[0] & 0x0F, 2);
-    EXPECT_EQ(db.recordAttributes[1] & 0x0F, 1);
-    EXPECT_EQ(std::string(db.Bytes(db.records[1]).begin(), db.Bytes(db.records[1]).end()), "two");
+    // The handheld puts a record it gave an id in front; the records are told by their data.
+    const size_t one = Text(db, 0) == "one" ? 0 : 1, two = 1 - one;
+    EXPECT_EQ(Text(db, one), "one");
+    EXPECT_EQ(Text(db, two), "two");
+    EXPECT_EQ(db.uniqueIds[one], 0x1234u);
+    EXPECT_NE(db.uniqueIds[two], 0u);  // the handheld gave the record without one an id
+    EXPECT_EQ(db.recordAttributes[one] & 0x0F, 2);
+    EXPECT_EQ(db.recordAttributes[two] & 0x0F, 1);
     EXPECT_EQ(db.appInfo.size, 4u);
     const pdbtool::PdbImage app = OnHandheld("App");
     EXPECT_TRUE(app.resourceDatabase);
@@ -127,7 +135,8 @@ TEST_F(SessionTest, QueuedPdbAndPrcReachTheHandheldWhole) {
 
     const handheld::HandheldSettings after = handheld::HandheldSettings::Load(folder_);
     EXPECT_EQ(after.lastSyncPc, 0x50430001u);
-    const std::vector<uint8_t> tail(handheld.Functions().end() - 3, handheld.Functions().end());
+    const std::vector<uint8_t> sent = handheld.Functions();
+    const std::vector<uint8_t> tail(sent.end() - 3, sent.end());
     EXPECT_EQ(tail,
               (std::vector<uint8_t>{dlp::kWriteUserInfo, dlp::kAddSyncLogEntry, dlp::kEndOfSync}));
     const std::string log = test::TempDir::ReadFile(HotSyncRegistry::LogPath("Ann"));
@@ -195,9 +204,10 @@ TEST_F(SessionTest, ConduitsThatCrashHangOrSendGarbageFailAloneAndLeaveTheDataba
 
     const pdbtool::PdbImage db = OnHandheld("MemoDB");
     std::vector<std::string> texts;
-    for (const auto& r : db.records) texts.emplace_back(db.Bytes(r).begin(), db.Bytes(r).end());
-    EXPECT_EQ(texts.front(), "note");
-    EXPECT_EQ(texts.back(), std::string("from the good conduit", 22));
+    for (size_t i = 0; i < db.records.size(); ++i) texts.push_back(Text(db, i));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "note"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string("from the good conduit", 22)),
+              texts.end());
     const std::string log = test::TempDir::ReadFile(HotSyncRegistry::LogPath("Ann"));
     EXPECT_NE(log.find("21  Conduit hang: the conduit failed"), std::string::npos) << log;
     EXPECT_NE(log.find("20  Good Conduit"), std::string::npos) << log;
