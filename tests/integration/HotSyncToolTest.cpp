@@ -18,10 +18,10 @@ namespace {
 
 class HotSyncToolTest : public ::testing::Test {
   protected:
-    platform::ProcessResult Tool(std::vector<std::string> args) {
+    platform::ProcessResult Tool(std::vector<std::string> args,
+                                 const std::string& program = BRISVEL_FAKE_CONDUIT) {
         args.insert(args.begin(), BRISVEL_HOTSYNC);
-        return RunProgram(args, {"BRISVEL_HOME=" + home_.Path(),
-                                 std::string("BRISVEL_PROGRAM=") + BRISVEL_FAKE_CONDUIT});
+        return RunProgram(args, {"BRISVEL_HOME=" + home_.Path(), "BRISVEL_PROGRAM=" + program});
     }
     void Ok(const std::vector<std::string>& args) {
         const platform::ProcessResult r = Tool(args);
@@ -101,6 +101,20 @@ TEST_F(HotSyncToolTest, SyncInstallsRunsTheConduitsAndTellsAFailure) {
     EXPECT_NE(second.out.find("20  Good Conduit"), std::string::npos) << second.out;
     const std::string log = TempDir::ReadFile(pdsync::HotSyncRegistry::LogPath("Ann"));
     EXPECT_NE(log.find("Crashing"), std::string::npos);
+}
+
+// The real component server: cPalmSync finds no Brisvel conduit for the creator id and says so
+// in the HotSync log with its three entries.
+TEST_F(HotSyncToolTest, TheComponentServerReportsACreatorWithNoConduit) {
+    const std::string folder = home_ / "handheld";
+    handheld::SimulatedHandheld::Prepare(folder, "Ann", 0);
+    Ok({"install"});
+    Ok({"adduser", "Ann"});
+    Ok({"register", "junk", "Brisvel.cPalmSync", "Junk"});
+    const platform::ProcessResult sync = Tool({"sync", "--handheld", folder}, BRISVEL_PROGRAM);
+    EXPECT_EQ(sync.exitStatus, 1);
+    EXPECT_NE(sync.out.find("-1  CreatorID: junk\n"), std::string::npos) << sync.out;
+    EXPECT_NE(sync.out.find("21  junk\n"), std::string::npos) << sync.out;
 }
 
 TEST_F(HotSyncToolTest, WrongUsageAnswers64) {
