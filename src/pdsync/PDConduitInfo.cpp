@@ -32,7 +32,8 @@ int32_t PDConduitInfo::SecondCode() const {
 
 void PDConduitInfo::Save(const RegistryStore& store) const {
     const std::string key = HotSyncRegistry::ConduitKey(creator_);
-    // A registration written again starts from nothing, so no value of an older one stays.
+    // A registration written again starts from nothing, so no value of an older one stays. The
+    // class goes last: one cut short by a crash names no class, and HotSync runs nothing for it.
     const int32_t gone = store.DeleteKey(kHotSyncRoot, key);
     if (gone != ERROR_FILE_NOT_FOUND)
         HotSyncRegistry::Check(gone, "PDConduitInfo", "replace " + key);
@@ -40,7 +41,6 @@ void PDConduitInfo::Save(const RegistryStore& store) const {
         HotSyncRegistry::Check(store.SetText(kHotSyncRoot, key, name, text), "PDConduitInfo",
                                "write " + key);
     };
-    set("COMClient", comClient_);
     HotSyncRegistry::Check(
         store.SetDword(kHotSyncRoot, key, "Creator", static_cast<uint32_t>(creator_)),
         "PDConduitInfo", "write " + key);
@@ -51,6 +51,7 @@ void PDConduitInfo::Save(const RegistryStore& store) const {
     HotSyncRegistry::Check(
         store.SetDword(kHotSyncRoot, key, "Priority", static_cast<uint32_t>(priority_)),
         "PDConduitInfo", "write " + key);
+    set("COMClient", comClient_);
 }
 
 int32_t PDConduitInfo::Load(const RegistryStore& store, int32_t creator) {

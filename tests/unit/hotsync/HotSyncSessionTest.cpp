@@ -44,6 +44,20 @@ class RecordingHandheld : public dlp::Peer {
     std::vector<dlp::Bytes> requests;
 };
 
+// A handheld whose connection breaks at the first request of one function.
+class BreakingHandheld : public RecordingHandheld {
+  public:
+    BreakingHandheld(const std::string& folder, uint8_t breakAt)
+        : RecordingHandheld(folder), breakAt_(breakAt) {}
+    dlp::Bytes Exchange(dlp::ByteView request) override {
+        if (!request.empty() && request[0] == breakAt_) Raise(errDeviceIo, "test", "link lost");
+        return RecordingHandheld::Exchange(request);
+    }
+
+  private:
+    uint8_t breakAt_;
+};
+
 std::string Text(const pdbtool::PdbImage& db, size_t record) {
     const auto bytes = db.Bytes(db.records.at(record));
     return std::string(bytes.begin(), bytes.end());
@@ -159,6 +173,40 @@ TEST_F(SessionTest, AFileThatFailsStaysQueuedAndTheUserInfoIsNotWritten) {
     EXPECT_TRUE(handheld.Sent(dlp::kAddSyncLogEntry));
     EXPECT_EQ(handheld.Functions().back(), dlp::kEndOfSync);
     EXPECT_NE(outcome.log.Text().find("Install Bad.pdb failed"), std::string::npos);
+}
+
+TEST_F(SessionTest, ACancelOnTheHandheldStopsBeforeTheConduits) {
+    PrepareUser();
+    handheld::HandheldSettings settings = handheld::HandheldSettings::Load(folder_);
+    settings.cancelSync = true;
+    settings.Save(folder_);
+    PDConduitInfo info;
+    info.COMClient(kPalmSyncClass);
+    info.CreatorID(PDUtility::TextToCode("good"));
+    PDConduitManager().RegisterConduit(info);
+    RecordingHandheld handheld(folder_);
+    const SessionOutcome outcome = HotSyncSession(handheld, Settings()).Run();
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.conduitsRun, 0);
+    EXPECT_FALSE(handheld.Sent(dlp::kWriteUserInfo));
+    EXPECT_EQ(handheld.requests.back(),
+              dlp::Encode(dlp::ToRequest(dlp::EndOfSyncRequest{dlp::kEndUserCancel})));
+}
+
+TEST_F(SessionTest, AHandheldLostDuringAConduitEndsTheSyncWithTheLogWritten) {
+    PrepareUser();
+    pdbtest::Layout memo;
+    memo.name = "MemoDB";
+    Write("handheld/MemoDB.pdb", pdbtest::Build(memo));
+    PDConduitInfo info;
+    info.COMClient(kPalmSyncClass);
+    info.CreatorID(PDUtility::TextToCode("good"));
+    PDConduitManager().RegisterConduit(info);
+    BreakingHandheld handheld(folder_, dlp::kWriteRecord);
+    EXPECT_THROW(HotSyncSession(handheld, Settings()).Run(), Error);
+    EXPECT_FALSE(handheld.Sent(dlp::kEndOfSync));
+    const std::string log = test::TempDir::ReadFile(HotSyncRegistry::LogPath("Ann"));
+    EXPECT_NE(log.find("HotSync ended early: 57 (test) link lost"), std::string::npos) << log;
 }
 
 TEST_F(SessionTest, ConduitsThatCrashHangOrSendGarbageFailAloneAndLeaveTheDatabasesWhole) {
