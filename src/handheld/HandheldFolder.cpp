@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace brisvel::handheld {
 namespace fs = std::filesystem;
 namespace {
@@ -54,6 +57,12 @@ std::optional<FolderEntry> HandheldFolder::Find(const std::string& name) const {
     for (FolderEntry& e : Scan())
         if (e.name == name) return std::move(e);
     return std::nullopt;
+}
+
+bool HandheldFolder::IsWritable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;  // nothing there yet
+    return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
 std::string HandheldFolder::NewPath(const std::string& name, bool resource) const {

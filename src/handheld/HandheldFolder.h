@@ -30,6 +30,10 @@ class HandheldFolder {
     // the characters a file name may not hold escaped ("%2F"), .prc for a resource database.
     std::string NewPath(const std::string& name, bool resource) const;
 
+    // False for a file nobody may write (mode bits without a write bit, whoever asks) or this
+    // process may not: a save would not replace it.
+    static bool IsWritable(const std::string& path);
+
   private:
     std::string folder_;
 };

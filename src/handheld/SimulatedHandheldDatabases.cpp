@@ -122,6 +122,9 @@ dlp::Response SimulatedHandheld::OpenDB(const dlp::Request& m) {
     const std::optional<FolderEntry> entry = folder_.Find(name);
     if (!entry) Refuse(dlp::kErrNotFound);
     if (open_.size() >= kMaxOpenDatabases) Refuse(dlp::kErrTooManyOpen);
+    // Changes that could not be saved are not taken in the first place.
+    if ((r.mode & dlp::kOpenWrite) && !HandheldFolder::IsWritable(entry->path))
+        Refuse(dlp::kErrReadOnly);
     OpenDatabase o;
     o.name = name;
     o.path = o.originalPath = entry->path;

@@ -90,6 +90,13 @@ TEST_F(FilesTest, AFailedSaveIsReportedAndTheDatabaseStaysOpenWithItsChanges) {
     EXPECT_EQ(pdbtest::Parse(FileBytes(PathOf("MemoDB.pdb"))).entries.size(), 1u);
 }
 
+TEST_F(FilesTest, AReadOnlyFileOpensForReadingOnly) {
+    Close(Create("Locked"));
+    fs::permissions(PathOf("Locked.pdb"), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(Error(OpenRequest("Locked")), dlp::kErrReadOnly);
+    Close(Open("Locked", dlp::kOpenRead));
+}
+
 TEST_F(FilesTest, IdsAFileShouldNotHoldAreMendedForGood) {
     pdbtest::Layout layout;
     layout.name = "Dupes";
@@ -115,6 +122,7 @@ class RealFilesTest : public HandheldTest {
     // The fixture copied into the handheld's folder under the name a user would give it.
     std::string Install(const std::string& fixture, const std::string& as) {
         fs::copy_file(std::string(BRISVEL_REAL_PDB_DIR) + "/" + fixture, PathOf(as));
+        fs::permissions(PathOf(as), fs::perms::owner_write, fs::perm_options::add);
         return PathOf(as);
     }
 };

@@ -131,7 +131,7 @@ class RecordingsTest : public HandheldTest {
             for (size_t k = 0; k < ours.args.size(); ++k)
                 EXPECT_EQ(ours.args[k].id, recorded.args[k].id);
             EXPECT_NO_THROW(dlp::CheckResponse(request, ours));
-            CompareValues(request, ours, recorded);
+            if (ours.error == dlp::kErrNone) CompareValues(request, ours, recorded);
         }
     }
 };
@@ -143,6 +143,7 @@ TEST_F(RecordingsTest, CreateAndDeleteADatabase) {
 // The session deletes the MemoDB it finds before it creates its own.
 TEST_F(RecordingsTest, EighteenRoundsOfATwoWaySync) {
     Close(Create("MemoDB", 0, 0x44415441, 0x6D656D6F));
+    Restart();  // its handles start again at 1, as a handheld's do at the start of a sync
     Replay("sync-db-test.net.json");
 }
 
