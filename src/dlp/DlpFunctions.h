@@ -81,7 +81,12 @@ struct DbList {  // ReadDBList's answer
     std::vector<DbInfo> entries;
 };
 
-enum OpenMode : uint8_t { kOpenRead = 0x80, kOpenWrite = 0x40, kOpenExclusive = 0x20, kOpenSecret = 0x10 };
+enum OpenMode : uint8_t {
+    kOpenRead = 0x80,
+    kOpenWrite = 0x40,
+    kOpenExclusive = 0x20,
+    kOpenSecret = 0x10
+};
 
 struct OpenDBRequest {
     uint8_t card = 0, mode = kOpenRead | kOpenWrite;
@@ -142,8 +147,8 @@ struct FindDBRequest {
 struct FindDBAnswer {
     uint8_t card = 0;
     uint32_t localId = 0, openRef = 0;
-    DbInfo info;              // with kFindAttributes
-    bool hasSizes = false;    // with kFindSizes
+    DbInfo info;            // with kFindAttributes
+    bool hasSizes = false;  // with kFindSizes
     uint32_t recordCount = 0, totalBytes = 0, dataBytes = 0, appBlockSize = 0, sortBlockSize = 0,
              maxRecordSize = 0;
 };
@@ -151,7 +156,7 @@ struct FindDBAnswer {
 struct SetDBInfoRequest {
     uint8_t handle = 0;
     uint16_t clearFlags = 0, setFlags = 0;
-    uint16_t version = 0xFFFF;  // 0xFFFF keeps
+    uint16_t version = 0xFFFF;            // 0xFFFF keeps
     DlpDate created, modified, backedUp;  // year 0 keeps
     uint32_t type = 0, creator = 0;       // 0 keeps
     std::string name;                     // empty keeps
@@ -240,7 +245,13 @@ struct LogEntryRequest {  // AddSyncLogEntry
     std::string text;
 };
 
-enum EndStatus : uint16_t { kEndNormal = 0, kEndOutOfMemory = 1, kEndUserCancel = 2, kEndOther = 3, kEndIncompatible = 4 };
+enum EndStatus : uint16_t {
+    kEndNormal = 0,
+    kEndOutOfMemory = 1,
+    kEndUserCancel = 2,
+    kEndOther = 3,
+    kEndIncompatible = 4
+};
 
 struct EndOfSyncRequest {
     uint16_t status = kEndNormal;

@@ -86,8 +86,13 @@ struct ComponentCall {
 
 // A call's result: nothing, true/false, a 32-bit number, a 64-bit floating point number, a text.
 struct CallResult {
-    enum class Type : uint8_t { kEmpty = 0, kBool = 1, kLong = 2, kDouble = 3, kText = 4 } type =
-        Type::kEmpty;
+    enum class Type : uint8_t {
+        kEmpty = 0,
+        kBool = 1,
+        kLong = 2,
+        kDouble = 3,
+        kText = 4
+    } type = Type::kEmpty;
     bool boolean = false;
     int32_t number = 0;
     double real = 0;

@@ -21,7 +21,8 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr int32_t kErrBase = static_cast<int32_t>(0x80042000u);
 inline constexpr int32_t kErrNoSuchConduit = static_cast<int32_t>(0x8004201Fu);
 inline constexpr int32_t kErrNoLink = static_cast<int32_t>(0x80042100u);  // no HotSync running
-inline constexpr int32_t kErrClosed = static_cast<int32_t>(0x80042101u);  // adapter's database closed
+inline constexpr int32_t kErrClosed =
+    static_cast<int32_t>(0x80042101u);  // adapter's database closed
 
 inline constexpr const char* kRecordAdapterClass = "PDDirect.PDRecordAdapter";
 
@@ -37,14 +38,16 @@ class PDDatabaseInfo {
 
 // One open database. Reads take the iteration position by reference (the adapter moves it) and
 // give the record's id, category and attribute byte; once a read finds no record the end-of-file
-// flag is set and the outputs are left alone. Releasing the adapter closes the database.
+// flag is set and the outputs are left alone (a read that finds one, and setting the iteration
+// index, clear it). After a read, position points past the record read: it is the record's
+// number from 1. Releasing the adapter closes the database.
 class PDRecordAdapter {
   public:
     virtual ~PDRecordAdapter() = default;
     // The record at position (from 0); position then points past it.
     virtual Bytes ReadByIndex(int32_t& position, int32_t& id, int32_t& category,
                               int32_t& attributes) = 0;
-    // The record with that id; position is set to its place.
+    // The record with that id; position is set past it (its place from 0, plus one).
     virtual Bytes ReadById(int32_t& position, int32_t id, int32_t& category,
                            int32_t& attributes) = 0;
     // The record at the iteration index, which then moves on.
@@ -79,12 +82,9 @@ class PDDatabaseQuery {
     virtual PDRecordAdapterPtr OpenRecordDatabase(const std::string& name,
                                                   const std::string& adapterClass,
                                                   int32_t mode) = 0;
-    virtual PDRecordAdapterPtr CreateRecordDatabase(const std::string& name,
-                                                    const std::string& adapterClass,
-                                                    const std::string& creator,
-                                                    const std::string& type, int32_t mode,
-                                                    int32_t flags, int32_t card,
-                                                    int32_t version) = 0;
+    virtual PDRecordAdapterPtr CreateRecordDatabase(
+        const std::string& name, const std::string& adapterClass, const std::string& creator,
+        const std::string& type, int32_t mode, int32_t flags, int32_t card, int32_t version) = 0;
     virtual void RemoveDatabase(const std::string& name) = 0;
 };
 

@@ -24,8 +24,12 @@ PDLibrary* gCurrent = &gNone;
 
 }  // namespace
 
-PDLibrary& PDLibrary::Current() { return *gCurrent; }
+PDLibrary& PDLibrary::Current() {
+    return *gCurrent;
+}
 
-void PDLibrary::Install(PDLibrary* library) { gCurrent = library ? library : &gNone; }
+void PDLibrary::Install(PDLibrary* library) {
+    gCurrent = library ? library : &gNone;
+}
 
 }  // namespace brisvel::pdsync
