@@ -38,14 +38,16 @@ class PDDatabaseInfo {
 
 // One open database. Reads take the iteration position by reference (the adapter moves it) and
 // give the record's id, category and attribute byte; once a read finds no record the end-of-file
-// flag is set and the outputs are left alone. Releasing the adapter closes the database.
+// flag is set and the outputs are left alone (a read that finds one, and setting the iteration
+// index, clear it). After a read, position points past the record read: it is the record's
+// number from 1. Releasing the adapter closes the database.
 class PDRecordAdapter {
   public:
     virtual ~PDRecordAdapter() = default;
     // The record at position (from 0); position then points past it.
     virtual Bytes ReadByIndex(int32_t& position, int32_t& id, int32_t& category,
                               int32_t& attributes) = 0;
-    // The record with that id; position is set to its place.
+    // The record with that id; position is set past it (its place from 0, plus one).
     virtual Bytes ReadById(int32_t& position, int32_t id, int32_t& category,
                            int32_t& attributes) = 0;
     // The record at the iteration index, which then moves on.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "dlp/Dlp.h"
 #include "pdsync/ConduitPipe.h"
@@ -18,15 +19,19 @@ class PipePeer final : public dlp::Peer {
         : pipe_(pipe), timeout_(timeout) {}
 
     // Sends kDlpRequest and gives the payload of the kDlpAnswer that follows. A closed pipe, a
-    // kQuit (the manager ended the HotSync) or any other message raises errDeviceIo.
+    // kQuit (the manager ended the HotSync) or any other message raises errDeviceIo, and so does
+    // every later exchange (the conversation cannot go on), without touching the pipe.
     dlp::Bytes Exchange(dlp::ByteView request) override;
-    // True once an Exchange got kQuit: the manager wants the conversation to end.
+    // True once an exchange failed; QuitReceived when it failed because the manager sent kQuit
+    // (it wants the conversation to end).
+    bool Broken() const { return !failure_.empty(); }
     bool QuitReceived() const { return quit_; }
 
   private:
     MessagePipe& pipe_;
     std::optional<std::chrono::milliseconds> timeout_;
     bool quit_ = false;
+    std::string failure_;  // the first failed exchange's description
 };
 
 }  // namespace brisvel::pdsync

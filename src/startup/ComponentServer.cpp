@@ -132,7 +132,13 @@ int Conversation::Call(const PipeMessage& message) {
     } catch (const Error& e) {
         Complain(Describe(e));  // the call failed; it returns nothing
     }
-    if (peer_.QuitReceived()) return ComponentServer::kEnded;
+    // A conversation that broke during the call ends with it: in order after a quit or a closed
+    // pipe, otherwise as after any message out of place.
+    if (peer_.QuitReceived() || pipe_.PeerClosed()) return ComponentServer::kEnded;
+    if (peer_.Broken()) {
+        Complain("the conversation broke during the call");
+        return ComponentServer::kMalformed;
+    }
     try {
         pipe_.Write({PipeKind::kReturn, pdsync::EncodeResult(result)});
     } catch (const Error& e) {

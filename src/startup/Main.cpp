@@ -34,11 +34,6 @@ bool DatabaseType(std::string& error, int16_t& type) {
     return true;
 }
 
-// HotSync runs are the mode of the sync run that this version does not offer.
-MainResult RunFailed(int16_t type) {
-    return type == dftPalmHotSync ? mainNotAvailable : mainFailed;
-}
-
 // The sync run's usage text for a terminal: without its first line (the failure of a run that
 // has no application id) and with LF line ends; then the switches and statuses of this port.
 std::string HelpText() {
@@ -83,7 +78,7 @@ MainResult SyncRun(const std::string& appId, const MainOptions& options) {
     form.reset();
     if (cancelled) return mainCancelled;
     ui::Ui().MsgBox(errorText, ui::vbOKOnly, ui::vbNoIcon, kProgramTitle);
-    return RunFailed(type);
+    return mainFailed;
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ namespace brisvel::modMain {
 enum MainResult : int {
     mainSucceeded = 0,
     mainFailed = 1,
-    mainNotAvailable = 2,  // a mode this version does not offer yet (among them HotSync and
-                           // ActiveSync runs, database types 0 and 5)
+    mainNotAvailable = 2,  // a mode this version does not offer yet
     mainCancelled = 130,
 };
 

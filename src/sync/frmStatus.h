@@ -113,6 +113,8 @@ class BRISVEL_PROGRAM_EXPORT frmStatus : public ui::Form {
     bool PrepareDevice(std::string& beginLine, std::string& sErrMsg);
     // The Pocket PC of an ActiveSync run: the connection opened, the device's name and clock.
     bool PrepareActiveSync(std::string& beginLine, std::string& sErrMsg);
+    // The handheld of a HotSync run: its user's name and its clock, from the sync library.
+    bool PrepareHotSync(std::string& beginLine, std::string& sErrMsg);
     bool CheckPcFolder(const cConduitList& list, const std::string& appId,
                        const std::string& pcFolder, std::string& sErrMsg);
     bool StartConduit(const std::string& icon, const std::string& className,

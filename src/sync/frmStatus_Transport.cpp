@@ -1,6 +1,6 @@
-// The sync driver's transport steps: the run's device (on the PC, or a Pocket PC over the device
-// connection), its folders checked before the conduit starts, the lock that keeps two runs of one
-// conduit and device apart, and the file system.
+// The sync driver's transport steps: the run's device (on the PC, a Pocket PC over the device
+// connection, or the handheld of a HotSync), its folders checked before the conduit starts, the
+// lock that keeps two runs of one conduit and device apart, and the file system.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,12 +13,14 @@
 #include "common/Text.h"
 #include "files/cFileRAPI.h"
 #include "pdb/PDBFileSystemPC.h"
+#include "pdsync/PDDirect.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/modUserName.h"
 #include "registry/CDeviceHost.h"
 #include "registry/SettingsStore.h"
 #include "registry/cConduitList.h"
 #include "sync/CLog.h"
+#include "sync/PDBFileSystemPalm.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
 #include "sync/oSyncInfoHost.h"
@@ -89,12 +91,7 @@ bool frmStatus::StartConduit(const std::string& icon, const std::string& classNa
 bool frmStatus::PrepareDevice(std::string& beginLine, std::string& sErrMsg) {
     device_ = std::make_shared<CDeviceHost>();
     if (databaseFor_ == dftActiveSync) return PrepareActiveSync(beginLine, sErrMsg);
-    if (databaseFor_ == dftPalmHotSync) {
-        sErrMsg =
-            "HotSync runs are not available in this version: a Palm run can only be "
-            "started by HotSync.";
-        return false;
-    }
+    if (databaseFor_ == dftPalmHotSync) return PrepareHotSync(beginLine, sErrMsg);
     device_->DeviceType(dtPC);
     IgnoreErrors([&] { device_->DeviceName(modUserName::CurrentUserName()); });
     device_->DeviceDateTime(Date::Now());
@@ -125,7 +122,37 @@ bool frmStatus::PrepareActiveSync(std::string& beginLine, std::string& sErrMsg) 
     return true;
 }
 
+// The handheld of a HotSync run, through the sync library that the HotSync installed in this
+// process: named after its user, with its own clock. Without a HotSync there is no library.
+bool frmStatus::PrepareHotSync(std::string& beginLine, std::string& sErrMsg) {
+    device_->DeviceType(dtHotSync);
+    std::shared_ptr<pdsync::PDSyncContext> context;
+    std::string why = "the Palm sync library gave no sync context";
+    try {
+        context = pdsync::PDLibrary::Current().NewSyncContext();
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!context) {
+        sErrMsg = "HotSync Failed to Initialize.  Unable to reach the handheld: " + why +
+                  ". A Palm run (database type 0) is started by HotSync.";
+        return false;
+    }
+    IgnoreErrors([&] { device_->DeviceName(context->SyncInformation()->UserName()); });
+    IgnoreErrors([&] { device_->DeviceDateTime(context->DeviceDateTime()); });
+    beginLine = "Begin Sync using HotSync";
+    return true;
+}
+
 void frmStatus::PrepareFileSystem(const std::string& databaseFolder, const std::string& pcFolder) {
+    if (databaseFor_ == dftPalmHotSync) {
+        auto palm = std::make_shared<PDBFileSystemPalm>();
+        palm->CreatorId(creatorId_);
+        palm->DatabaseFor(databaseFor_);
+        palm->Folder(pcFolder);
+        oSyncInfoHost::FileSystem(*SyncInfo, palm);
+        return;
+    }
     auto fileSystem = std::make_shared<PDBFileSystemPC>();
     // An empty CePath leaves the PC folder as the folder of the databases (IndexFolder sets it).
     fileSystem->DatabaseFolder(databaseFor_ == dftActiveSync ? cePath_ : databaseFolder);

@@ -69,17 +69,15 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
               1);
 }
 
-// 0 done, 1 failed (an ActiveSync run with no device attached too), 2 not available in this
-// version (the setup window, install and uninstall, HotSync runs started by hand).
+// 0 done, 1 failed (an ActiveSync run with no device attached and a HotSync run outside a HotSync
+// too), 2 not available in this version (the setup window, install and uninstall).
 TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
     const std::vector<std::tuple<Args, int, const char*>> runs = {
         {{"-AppId", "Memos", "-Database", "4"}, 0, ""},
         {{"-AppId", "Nope", "-Database", "4"}, 1, "is not registered with Brisvel"},
         {{"-Database"}, 1, "No Application ID Supplied."},
         {{"-AppId", "Memos", "-Database", "x"}, 1, "is not a number"},
-        {{"-AppId", "Memos", "-Database", "0"},
-         2,
-         "HotSync runs are not available in this version"},
+        {{"-AppId", "Memos", "-Database", "0"}, 1, "HotSync Failed to Initialize."},
         {{"-AppId", "Memos", "-Database", "5"},
          1,
          "ActiveSync Failed to Initialize.  Unable to connect to device."},

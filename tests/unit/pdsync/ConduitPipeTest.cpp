@@ -285,6 +285,14 @@ TEST(PipePeerTest, ExchangeRaisesForQuitClosedPipeOrAnotherMessage) {
         const Bytes request{0x12, 0};
         EXPECT_NE(IoError([&] { peer.Exchange(request); }).find(c.expected), std::string::npos);
         EXPECT_EQ(peer.QuitReceived(), c.reply == PipeKind::kQuit);
+        EXPECT_TRUE(peer.Broken());
+        // A later exchange fails at once, naming the first failure, and sends nothing.
+        EXPECT_NE(IoError([&] { peer.Exchange(request); }).find(c.expected), std::string::npos);
+        if (c.reply) {  // only the first request came
+            EXPECT_EQ(MessagePipe(ends.far, ends.far).Read(5s).payload, request);
+            char byte;
+            EXPECT_EQ(recv(ends.far, &byte, 1, MSG_DONTWAIT), -1);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "SyncWindowFixture.h"
 #include "activesync/modActiveSyncInit.h"
+#include "brisvel/AppforgeAppSettings.h"
 #include "brisvel/CDevice.h"
 #include "brisvel/ISyncNotify.h"
 #include "brisvel/PDBByteStream.h"
@@ -110,6 +111,28 @@ TEST_F(ActiveSyncRunTest, ARunKeepsItsDatabasesOnTheDeviceBelowCePath) {
     const std::string log = test::TempDir::ReadFile(dir_ / "Pocket/Pocket_PC/Pocket.log");
     EXPECT_NE(log.find("\tBegin Sync using ActiveSync\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\tSync Finished"), std::string::npos) << log;
+}
+
+// A Pocket PC keeps an application's settings in its settings table on the device, where the
+// next run finds them.
+TEST_F(ActiveSyncRunTest, SettingsLiveInTheSettingsTableOnTheDevice) {
+    rapi::AttachDevice(device_);
+    DeviceConduit::run = [&](oSyncInfo&) {
+        AppforgeAppSettings settings;
+        EXPECT_EQ(settings.DeviceType(), dtActiveSync);
+        settings.SaveSettings("MyApp", "Display", "Color", "Blue");
+    };
+    ASSERT_TRUE(Begin("Pocket")) << error_;
+    ASSERT_TRUE(form_->SyncFinish());
+    EXPECT_TRUE(std::filesystem::exists(device_ + "/My Documents/MyApp-Settings.pdb"));
+
+    std::string read;
+    DeviceConduit::run = [&](oSyncInfo&) {
+        read = AppforgeAppSettings().GetSettings("MyApp", "Display", "Color");
+    };
+    ASSERT_TRUE(Begin("Pocket")) << error_;
+    ASSERT_TRUE(form_->SyncFinish());
+    EXPECT_EQ(read, "Blue");
 }
 
 // The status window names the direction of each copy: down from the device when a database is

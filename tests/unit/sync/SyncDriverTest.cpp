@@ -162,12 +162,6 @@ TEST_F(SyncDriverTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
     EXPECT_NE(LogFile("Unloadable").find("\tSync Failed: " + error_), std::string::npos);
 }
 
-TEST_F(SyncDriverTest, TransportsNotInThisVersionFailWithoutALogLine) {
-    EXPECT_FALSE(Begin("MyApp", 0));
-    EXPECT_NE(error_.find("not available"), std::string::npos) << error_;
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "MyApp"));
-}
-
 TEST_F(SyncDriverTest, ConduitErrorIsReportedAndLogged) {
     ScriptConduit::run = [](oSyncInfo&) { Raise(5, "MyConduit", "Bad data"); };
     EXPECT_FALSE(Begin("myapp"));  // the id is found without regard to case

@@ -26,12 +26,14 @@ namespace {
 
 using pdsync::PDUtility;
 
-// A conduit that does nothing; its application name is the one set for the test.
+// A conduit that does nothing, or fails; its creator id and name are the test's.
 class IdleConduit : public ISyncNotify {
   public:
-    explicit IdleConduit(std::string creator, std::string name)
-        : creator_(std::move(creator)), name_(std::move(name)) {}
-    void BeginSynchronize(const std::shared_ptr<oSyncInfo>&) override {}
+    IdleConduit(std::string creator, std::string name, bool fail = false)
+        : creator_(std::move(creator)), name_(std::move(name)), fail_(fail) {}
+    void BeginSynchronize(const std::shared_ptr<oSyncInfo>&) override {
+        if (fail_) Raise(errApplication, "FailingConduit", "the notes do not parse");
+    }
     std::string GetConduitInfo(eConduitType infoType) override {
         if (infoType == ctCreatorID) return creator_;
         if (infoType == ctApplicationName) return name_;
@@ -42,6 +44,7 @@ class IdleConduit : public ISyncNotify {
 
   private:
     std::string creator_, name_;
+    bool fail_;
 };
 
 struct Entry {
@@ -103,15 +106,18 @@ class cPalmSyncTest : public ::testing::Test {
             "Test.Named", [] { return std::make_shared<IdleConduit>("SCRP", "Script App"); });
         platform::RegisterBuiltInClass("Test.Nameless",
                                        [] { return std::make_shared<IdleConduit>("NONM", ""); });
-        TempDir::WriteFile(
-            dir_ / "Brisvel.ini",
-            "[MyApp]\r\nClassID=Test.Named\r\n[NoName]\r\nClassID=Test.Nameless\r\n");
+        platform::RegisterBuiltInClass(
+            "Test.Failing", [] { return std::make_shared<IdleConduit>("FAIL", "Bad App", true); });
+        TempDir::WriteFile(dir_ / "Brisvel.ini",
+                           "[MyApp]\r\nClassID=Test.Named\r\n[NoName]\r\nClassID=Test.Nameless\r\n"
+                           "[Bad]\r\nClassID=Test.Failing\r\n");
         pdsync::PDLibrary::Install(&library_);
     }
     void TearDown() override {
         pdsync::PDLibrary::Install(nullptr);
         platform::RegisterBuiltInClass("Test.Named", nullptr);
         platform::RegisterBuiltInClass("Test.Nameless", nullptr);
+        platform::RegisterBuiltInClass("Test.Failing", nullptr);
         ReleaseLog();
     }
 
@@ -142,9 +148,27 @@ TEST_F(cPalmSyncTest, NoConduitForTheCreatorIdLogsThreeEntriesAndShowsTheText) {
     EXPECT_FALSE(gConduitList());  // released with the object
 }
 
+TEST_F(cPalmSyncTest, FailingConduitLogsItsNameAndTheRunsText) {
+    std::string shown;
+    library_.creatorId = PDUtility::TextToCode("FAIL");
+    {
+        cPalmSync entry;
+        entry.ShowMessage = [&](const std::string& text) { shown = text; };
+        EXPECT_FALSE(entry.BeginProcess());
+    }
+    ASSERT_EQ(library_.entries.size(), 3u);
+    EXPECT_EQ(library_.entries[0], (Entry{"CreatorID: FAIL", -1, -1, 0}));
+    EXPECT_EQ(library_.entries[1], (Entry{"Bad App\n", 21, -1, 0}));
+    EXPECT_NE(library_.entries[2].text.find("the notes do not parse"), std::string::npos)
+        << library_.entries[2].text;
+    EXPECT_EQ(library_.entries[2].activity, -1);
+    EXPECT_EQ(shown, library_.entries[2].text);  // through the hook, not the message window
+    EXPECT_EQ(ui_.CountOf("show frmMsg"), 0);
+}
+
 // The name in the log is the application name, else the AppId, else the creator id; the status
-// window is new on every run, and a run after a failed one (which released the conduit list)
-// still finds its conduit.
+// window is new on every run, and a second run (the first released the conduit list as every
+// run does) still finds its conduit.
 TEST_F(cPalmSyncTest, NameInTheLogFallsBackToTheAppId) {
     library_.creatorId = PDUtility::TextToCode("nonm");  // the lookup ignores case
     cPalmSync entry;
@@ -152,21 +176,13 @@ TEST_F(cPalmSyncTest, NameInTheLogFallsBackToTheAppId) {
         SCOPED_TRACE(run);
         library_.entries.clear();
         EXPECT_FALSE(entry.BeginProcess());
-        ASSERT_GE(library_.entries.size(), 1u);
-        const Entry& named =
-            library_.entries.size() == 1 ? library_.entries[0] : library_.entries[1];
-        EXPECT_EQ(named.text, "NoName\n");
+        EXPECT_EQ(library_.entries, (std::vector<Entry>{{"NoName\n", 20, -1, 0}}));
         EXPECT_EQ(ui_.CountOf("unload frmStatus"), run);
     }
 }
 
 TEST_F(cPalmSyncTest, FinishedRunLogsExactlyOneEntry) {
     Run("SCRP");
-    ASSERT_FALSE(library_.entries.empty());
-    if (library_.entries.size() == 3 &&
-        library_.entries[2].text.find("not available") != std::string::npos)
-        GTEST_SKIP() << "the Palm HotSync run is not part of this build: "
-                     << library_.entries[2].text;
     EXPECT_EQ(library_.entries, (std::vector<Entry>{{"Script App\n", 20, -1, 0}}));
     EXPECT_EQ(ui_.CountOf("show frmMsg"), 0);
 }
