@@ -93,8 +93,7 @@ bool ConduitRun::Run(const ConduitSetup& setup) {
         failure = e.Description();
     }
     CloseLeftOpen();
-    const platform::ProcessResult ended = child.Finish(
-        failure.empty() ? std::chrono::milliseconds(kEndGrace) : std::chrono::milliseconds(0));
+    const platform::ProcessResult ended = child.Finish(failure.empty() ? kEndGrace : kFailedGrace);
     if (failure.empty()) return true;
     log_.Add(setup.title + ": the conduit failed: " + failure +
                  " (its process: " + ended.Describe() + ")",
