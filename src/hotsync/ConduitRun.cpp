@@ -96,7 +96,7 @@ bool ConduitRun::Run(const ConduitSetup& setup) {
     const platform::ProcessResult ended = child.Finish(failure.empty() ? kEndGrace : kFailedGrace);
     if (failure.empty()) return true;
     log_.Add(setup.title + ": the conduit failed: " + failure +
-                 " (its process: " + ended.Describe() + ")",
+                 " (its process: " + (ended.timedOut ? "ended by HotSync" : ended.Describe()) + ")",
              kActivityFailed);
     return false;
 }

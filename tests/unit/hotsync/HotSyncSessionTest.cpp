@@ -258,7 +258,7 @@ TEST_F(SessionTest, ConduitsThatCrashHangOrSendGarbageFailAloneAndLeaveTheDataba
               texts.end());
     const std::string log = test::TempDir::ReadFile(HotSyncRegistry::LogPath("Ann"));
     EXPECT_NE(log.find("21  Conduit hang: the conduit failed"), std::string::npos) << log;
-    EXPECT_NE(log.find("timed out and killed)"), std::string::npos) << log;
+    EXPECT_NE(log.find("no message came in time"), std::string::npos) << log;
     EXPECT_NE(log.find("killed by signal 6"), std::string::npos) << log;  // the crash's abort
     EXPECT_NE(log.find("20  Good Conduit"), std::string::npos) << log;
 }
