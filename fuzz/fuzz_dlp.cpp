@@ -45,6 +45,7 @@ void AsResponse(ByteView bytes) {
     Refused([&] { CheckResponse(Request{response.function, {}}, response); });
 }
 
+// Datagrams completed before a refused header stay readable, so they are taken either way.
 std::vector<Datagram> Feed(ByteView bytes, ByteView sizes, bool& refused) {
     DatagramReader reader;
     std::vector<Datagram> out;
@@ -59,6 +60,7 @@ std::vector<Datagram> Feed(ByteView bytes, ByteView sizes, bool& refused) {
             while (reader.Next(datagram)) out.push_back(datagram);
         }
     });
+    while (reader.Next(datagram)) out.push_back(datagram);
     return out;
 }
 
