@@ -120,9 +120,27 @@ void SplitFileAttributes(uint8_t attributes, uint8_t& flags, uint8_t& category) 
     category = attributes & 0x0F;
 }
 
-HandheldRecord* HandheldDatabase::FindRecord(uint32_t id) {
-    auto it = std::find_if(records.begin(), records.end(), [id](auto& r) { return r.id == id; });
-    return it == records.end() ? nullptr : &*it;
+size_t HandheldDatabase::IndexOf(uint32_t id) {
+    if (!indexed_) {
+        positions_.clear();
+        front_ = 0;
+        for (size_t i = 0; i < records.size(); ++i)
+            positions_.emplace(records[i].id, static_cast<int64_t>(i));
+        indexed_ = true;
+    }
+    const auto it = positions_.find(id);
+    return it == positions_.end() ? records.size() : static_cast<size_t>(it->second - front_);
+}
+
+HandheldRecord& HandheldDatabase::Add(uint32_t id, bool front) {
+    if (front) {
+        records.emplace_front().id = id;
+        if (indexed_) positions_.emplace(id, --front_);
+        return records.front();
+    }
+    records.emplace_back().id = id;
+    if (indexed_) positions_.emplace(id, static_cast<int64_t>(records.size() - 1) + front_);
+    return records.back();
 }
 
 uint32_t HandheldDatabase::NewUniqueId() {
@@ -140,6 +158,7 @@ bool HandheldDatabase::RepairIds() {
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i].id == 0 || !seen.insert(records[i].id).second) repair.push_back(i);
     for (size_t i : repair) records[i].id = NewUniqueId();
+    Reindex();
     return !repair.empty();
 }
 
@@ -153,6 +172,7 @@ uint32_t HandheldDatabase::DataBytes() const {
 bool HandheldDatabase::Decode(std::span<const uint8_t> file, std::string& error) {
     records.clear();
     resources.clear();
+    Reindex();
     appInfo.clear();
     sortInfo.clear();
     std::span<const uint8_t> in = file;

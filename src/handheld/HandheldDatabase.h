@@ -18,6 +18,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pdb/PDBFormat.h"
@@ -55,8 +56,14 @@ struct HandheldDatabase {
 
     bool IsResource() const { return header.attributes & pdbformat::kResourceDatabaseAttribute; }
     size_t Count() const { return IsResource() ? resources.size() : records.size(); }
-    // The record with that unique id, or nullptr.
-    HandheldRecord* FindRecord(uint32_t id);
+    // The index of the record with that unique id (the first, should several have it); Count()
+    // when none has. Found through a table beside the records, which Add keeps; after any other
+    // change to `records`, call Reindex.
+    size_t IndexOf(uint32_t id);
+    // A new record with that id at the front or the end.
+    HandheldRecord& Add(uint32_t id, bool front);
+    // The records were removed or renumbered: the table is made anew at the next lookup.
+    void Reindex() { indexed_ = false; }
     // A unique id no record holds: one past the header's seed, which is kept at the highest id
     // handed out or held, so that ids are never handed out twice while the file lives; 0 when
     // none is left.
@@ -72,6 +79,11 @@ struct HandheldDatabase {
     // Decodes a whole file; false with a message naming the field that failed.
     bool Decode(std::span<const uint8_t> file, std::string& error);
     std::vector<uint8_t> Encode() const;
+
+  private:
+    std::unordered_map<uint32_t, int64_t> positions_;  // id -> its index + front_
+    int64_t front_ = 0;                                // falls by one with each record added first
+    bool indexed_ = false;
 };
 
 // A record's flags and category as a file's attribute byte holds them, and back. The file has no

@@ -19,7 +19,8 @@ struct HandheldSettings {
     Date lastSuccessfulSync, lastSync;  // the zero Date: never
     uint32_t romVersion = 0x05403000;   // 5.4.0 release
     uint32_t locale = 0x00010000;
-    uint16_t dlpMajor = 1, dlpMinor = 4, compatMajor = 1, compatMinor = 0;
+    // DLP 1.2: the functions it answers end with FindDB and SetDBInfo.
+    uint16_t dlpMajor = 1, dlpMinor = 2, compatMajor = 1, compatMinor = 0;
     uint32_t maxRecordSize = 0xFFE1;
     std::string productId = "brisvel";
     int64_t clockOffset = 0;  // seconds the handheld's clock is ahead of the PC's

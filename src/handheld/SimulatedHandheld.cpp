@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "brisvel/AtomicFile.h"
 #include "brisvel/Error.h"
 #include "handheld/HandheldWire.h"
 
@@ -17,6 +18,7 @@ SimulatedHandheld::SimulatedHandheld(std::string folder) : folder_(std::move(fol
         Raise(errPathAccess, "SimulatedHandheld",
               "the handheld's folder " + folder_.Path() + " does not exist");
     settings_ = HandheldSettings::Load(folder_.Path());
+    AtomicFile::RemoveLeftoversIn(folder_.Path());  // saves a crash cut short
 }
 
 SimulatedHandheld::~SimulatedHandheld() {

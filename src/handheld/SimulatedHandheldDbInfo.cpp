@@ -142,6 +142,7 @@ dlp::Response SimulatedHandheld::CleanUpDatabase(const dlp::Request& m) {
         return r.flags & (dlp::kRecDeleted | dlp::kRecArchived);
     });
     if (removed) o.changed = true;
+    o.db.Reindex();
     o.cursor = 0;
     return dlp::EmptyResponse(m.function);
 }

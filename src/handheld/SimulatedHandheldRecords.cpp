@@ -47,13 +47,9 @@ SimulatedHandheld::OpenDatabase& SimulatedHandheld::ResourceDb(uint8_t handle, b
 
 dlp::Response SimulatedHandheld::ReadRecord(const dlp::Request& m) {
     const auto r = Args<dlp::ReadRecordRequest>(m);
-    HandheldRecords& records = RecordDb(r.handle, false).db.records;
-    size_t index = r.index;
-    if (!r.byIndex) {
-        const auto it = std::find_if(records.begin(), records.end(),
-                                     [&](const HandheldRecord& x) { return x.id == r.id; });
-        index = static_cast<size_t>(it - records.begin());
-    }
+    HandheldDatabase& db = RecordDb(r.handle, false).db;
+    const HandheldRecords& records = db.records;
+    const size_t index = r.byIndex ? r.index : db.IndexOf(r.id);
     if (index >= records.size()) Refuse(dlp::kErrNotFound);
     return dlp::ToResponse(m.function, RecordAnswer(records[index], index, r.offset, r.maxLength));
 }
@@ -66,13 +62,13 @@ dlp::Response SimulatedHandheld::WriteRecord(const dlp::Request& m) {
         r.id > pdbformat::kMaxUniqueId)
         Refuse(dlp::kErrParameter);
     if (r.data.size() > settings_.maxRecordSize) Refuse(dlp::kErrLimitExceeded);
-    HandheldRecord* record = r.id ? db.FindRecord(r.id) : nullptr;
+    const size_t index = r.id ? db.IndexOf(r.id) : db.records.size();
+    HandheldRecord* record = index < db.records.size() ? &db.records[index] : nullptr;
     if (!record) {
         if (db.records.size() >= kMaxEntries) Refuse(dlp::kErrLimitExceeded);
         const uint32_t id = r.id ? r.id : db.NewUniqueId();
         if (id == 0) Refuse(dlp::kErrLimitExceeded);
-        record = r.id ? &db.records.emplace_back() : &db.records.emplace_front();
-        record->id = id;
+        record = &db.Add(id, r.id == 0);
         db.NoteId(id);
         if (!r.id && o.cursor > 0) ++o.cursor;  // the walk does not meet a record twice
     }
@@ -94,12 +90,12 @@ dlp::Response SimulatedHandheld::DeleteRecord(const dlp::Request& m) {
         if (category >= kCategories) Refuse(dlp::kErrParameter);
         std::erase_if(records, [&](const HandheldRecord& x) { return x.category == category; });
     } else {
-        const auto it = std::find_if(records.begin(), records.end(),
-                                     [&](const HandheldRecord& x) { return x.id == r.id; });
-        if (it == records.end()) Refuse(dlp::kErrNotFound);
-        if (static_cast<size_t>(it - records.begin()) < o.cursor) --o.cursor;
-        records.erase(it);
+        const size_t index = o.db.IndexOf(r.id);
+        if (index >= records.size()) Refuse(dlp::kErrNotFound);
+        if (index < o.cursor) --o.cursor;
+        records.erase(records.begin() + static_cast<ptrdiff_t>(index));
     }
+    o.db.Reindex();
     o.cursor = std::min(o.cursor, records.size());
     o.changed = true;
     return dlp::EmptyResponse(m.function);

@@ -136,6 +136,10 @@ class RecordingsTest : public HandheldTest {
     }
 };
 
+TEST_F(RecordingsTest, ASyncWithNothingToDo) {
+    Replay("no-op-test.net.json");
+}
+
 TEST_F(RecordingsTest, CreateAndDeleteADatabase) {
     Replay("create-delete-db-test.net.json");
 }

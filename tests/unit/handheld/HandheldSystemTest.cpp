@@ -23,7 +23,24 @@ TEST_F(SystemTest, AFreshFolderIsAHandheldWithNoUser) {
     EXPECT_EQ(sys.romVersion, Device().Settings().romVersion);
     EXPECT_TRUE(sys.hasVersions);
     EXPECT_EQ(sys.dlpMajor, 1);
-    EXPECT_EQ(sys.dlpMinor, 4);
+    EXPECT_EQ(sys.dlpMinor, 2);
+}
+
+TEST_F(SystemTest, PrepareMakesTheFolderAndKeepsWhatElseTheHandheldKnows) {
+    const std::string folder = PathOf("new/handheld");
+    SimulatedHandheld::Prepare(folder, "First", 1);
+    {
+        SimulatedHandheld device(folder);
+        const dlp::Request set =
+            dlp::ToRequest(dlp::kSetSysDateTime, dlp::DateTimeArg{{2030, 1, 2, 3, 4, 5}});
+        EXPECT_EQ(dlp::DecodeResponse(device.Exchange(dlp::Encode(set))).error, dlp::kErrNone);
+    }
+    SimulatedHandheld::Prepare(folder, "Second", 2);
+    SimulatedHandheld device(folder);
+    EXPECT_EQ(device.Settings().userName, "Second");
+    EXPECT_EQ(device.Settings().userId, 2u);
+    EXPECT_GT(device.Settings().clockOffset, 86400) << "the clock was kept";
+    EXPECT_THROW(SimulatedHandheld(PathOf("missing")), brisvel::Error);
 }
 
 TEST_F(SystemTest, WriteUserInfoChangesOnlyWhatItsFlagsSayAndSurvivesARestart) {
