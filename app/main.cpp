@@ -1,7 +1,8 @@
 // brisvel: creates the Qt application (offscreen when there is no display), installs the Qt UI
 // services and runs Main; --help and --version are answered on standard output without either.
 // Exit status 0 after a successful run (or an answer), 1 after a failed one, 130 after a cancel,
-// 2 for a mode this version does not offer.
+// 2 for a mode this version does not offer. With -Embedding it serves the HotSync entry object to
+// the HotSync manager over its standard input and output (startup/ComponentServer.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "gui/QtUiServices.h"
 #include "gui/StatusEcho.h"
 #include "platform/ui/UiServices.h"
+#include "startup/ComponentServer.h"
 #include "startup/Main.h"
 
 namespace {
@@ -40,17 +43,16 @@ int Run(int argc, char** argv) {
         std::cout << answer << std::flush;
         return std::cout.good() ? brisvel::modMain::mainSucceeded : brisvel::modMain::mainFailed;
     }
+    brisvel::modMain::MainOptions options;
+    options.Standalone = !brisvel::modMain::StartedAsServer(arguments);
+    // The pipe to the HotSync manager is taken before anything else can print.
+    std::optional<brisvel::startup::ComponentServer> server;
+    if (!options.Standalone) server = brisvel::startup::ComponentServer::FromStandardStreams();
     PrepareHeadless();
     QApplication application(argc, argv);
     brisvel::gui::QtUiServices services;
     brisvel::ui::ScopedUiServices installed(services);
-    brisvel::modMain::MainOptions options;
-    options.Standalone = !brisvel::modMain::StartedAsServer(arguments);
-    if (!options.Standalone) {
-        std::cerr
-            << "brisvel: serving components to HotSync is not yet available in this version\n";
-        return brisvel::modMain::mainNotAvailable;
-    }
+    if (server) return server->Serve({.Headless = services.Headless()});
     brisvel::app::InterruptCancel interrupt;
     std::unique_ptr<brisvel::gui::StatusEcho> echo;
     if (services.Headless())

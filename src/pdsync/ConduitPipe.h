@@ -47,9 +47,13 @@ class MessagePipe {
     MessagePipe(int readFd, int writeFd) : read_(readFd), write_(writeFd) {}
     void Write(const PipeMessage& message);
     PipeMessage Read(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // True once a Read found the other end closed between two messages (the orderly end of a
+    // conversation, as opposed to a message cut short).
+    bool PeerClosed() const { return peerClosed_; }
 
   private:
     int read_, write_;
+    bool peerClosed_ = false;
 };
 
 // The sync context a conduit runs in.

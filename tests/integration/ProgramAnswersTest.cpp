@@ -70,8 +70,7 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
 }
 
 // 0 done, 1 failed (an ActiveSync run with no device attached and a HotSync run outside a HotSync
-// too), 2 not available in this version (the setup window, install and uninstall, the component
-// server).
+// too), 2 not available in this version (the setup window, install and uninstall).
 TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
     const std::vector<std::tuple<Args, int, const char*>> runs = {
         {{"-AppId", "Memos", "-Database", "4"}, 0, ""},
@@ -84,7 +83,8 @@ TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
          "ActiveSync Failed to Initialize.  Unable to connect to device."},
         {{}, 2, "setup window"},
         {{"-AppId", "Memos", "-install"}, 2, "not yet available"},
-        {{"-Embedding"}, 2, "not yet available"},
+        // The component server: its ready message, then the end of its input ends it.
+        {{"-Embedding"}, 0, ""},
     };
     for (const auto& [arguments, status, text] : runs) {
         SCOPED_TRACE(testing::PrintToString(arguments));
