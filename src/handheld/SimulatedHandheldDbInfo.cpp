@@ -147,10 +147,16 @@ dlp::Response SimulatedHandheld::CleanUpDatabase(const dlp::Request& m) {
     return dlp::EmptyResponse(m.function);
 }
 
-// The database's backup date is the time of its last sync.
+// The database's backup date is the time of its last sync that found changes: a database with
+// no dirty record is left as it is, so that a sync with nothing to do writes nothing.
 dlp::Response SimulatedHandheld::ResetSyncFlags(const dlp::Request& m) {
     OpenDatabase& o = Writable(Args<dlp::HandleArg>(m).handle);
-    for (HandheldRecord& r : o.db.records) r.flags &= static_cast<uint8_t>(~dlp::kRecDirty);
+    bool cleared = false;
+    for (HandheldRecord& r : o.db.records) {
+        cleared = cleared || (r.flags & dlp::kRecDirty) != 0;
+        r.flags &= static_cast<uint8_t>(~dlp::kRecDirty);
+    }
+    if (!cleared) return dlp::EmptyResponse(m.function);
     o.db.header.backupDate = DeviceNowPalm();
     o.changed = true;
     return dlp::EmptyResponse(m.function);

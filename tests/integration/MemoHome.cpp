@@ -152,6 +152,12 @@ void MemoHome::DeviceChange(const std::string& oldText, const std::string& newTe
     ASSERT_TRUE(found) << "no record holds " << oldText;
 }
 
+void MemoHome::DeviceEdit(const std::string& oldText, const std::string& newText) {
+    DeviceChange(oldText, newText, eDirty);
+    Erase(expected_, oldText);
+    expected_.insert(newText);
+}
+
 void MemoHome::MakeEditsOnBothSides() {
     RunResult first = Sync();
     ASSERT_EQ(first.status, 0) << first.Describe();

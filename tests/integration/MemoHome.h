@@ -72,6 +72,8 @@ class MemoHome {
     void WriteNote(const std::string& name, const std::string& text);
     // A new note whose text the records must end up holding.
     void AddNote(const std::string& name, const std::string& text);
+    // A record's text changed on the handheld (marked dirty); its note must end up with it.
+    void DeviceEdit(const std::string& oldText, const std::string& newText);
     // Changes a record as a handheld does (empty `oldText` adds one).
     void DeviceChange(const std::string& oldText, const std::string& newText, int32_t flags);
 
