@@ -1,7 +1,8 @@
 // The write-back of cFilePPC. It does not write over the device file in place, where a connection
 // dropped or the program killed midway would leave it half-written: one whole copy of the file is
 // on the device at every moment, the old one or the new one. The steps, for a device file X:
-//   1. the working copy is written to X.bvlpart beside X, in blocks, with X's dates;
+//   1. the working copy (for a whole-file save, the bytes in memory) is written to X.bvlpart
+//      beside X, in blocks, with X's dates;
 //   2. when all of it is there, X.bvlpart is renamed X.bvlnew: from now on the new copy is whole;
 //   3. X is closed and deleted, and X.bvlnew is renamed X.
 // Cut short in step 1, the device holds the old X and part of X.bvlpart, which is never used. Cut
