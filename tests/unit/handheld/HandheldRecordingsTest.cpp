@@ -147,7 +147,7 @@ TEST_F(RecordingsTest, CreateAndDeleteADatabase) {
 // The session deletes the MemoDB it finds before it creates its own.
 TEST_F(RecordingsTest, EighteenRoundsOfATwoWaySync) {
     Close(Create("MemoDB", 0, 0x44415441, 0x6D656D6F));
-    Restart();  // its handles start again at 1, as a handheld's do at the start of a sync
+    Ok0(dlp::ToRequest(dlp::EndOfSyncRequest{}));  // handles start again at 1 in the next sync
     Replay("sync-db-test.net.json");
 }
 
