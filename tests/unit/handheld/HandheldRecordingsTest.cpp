@@ -112,7 +112,8 @@ class RecordingsTest : public HandheldTest {
         }
     }
 
-    void Replay(const std::string& name) {
+    // skip: functions the handheld does not answer, left out of the session.
+    void Replay(const std::string& name, std::set<uint8_t> skip = {}) {
         const std::string path = brisvel::test::NetSyncRecording(name);
         if (path.empty()) GTEST_SKIP() << "recording not found: " << name;
         const auto calls = brisvel::test::LoadRecordedSession(path);
@@ -120,6 +121,7 @@ class RecordingsTest : public HandheldTest {
         size_t n = 0;
         for (const brisvel::test::RecordedExchange& call : calls) {
             const dlp::Request request = Translate(dlp::DecodeRequest(call.request));
+            if (skip.count(request.function)) continue;
             const dlp::Response recorded = dlp::DecodeResponse(call.response);
             SCOPED_TRACE(name + " call " + std::to_string(n++) + " " +
                          dlp::FunctionName(request.function));
@@ -138,6 +140,11 @@ class RecordingsTest : public HandheldTest {
 
 TEST_F(RecordingsTest, ASyncWithNothingToDo) {
     Replay("no-op-test.net.json");
+}
+
+// The storage information is not one of the functions the handheld answers ("not supported").
+TEST_F(RecordingsTest, TheUserTheClockAndTheNetworkSettings) {
+    Replay("device-info-test.net.json", {dlp::kReadStorageInfo});
 }
 
 TEST_F(RecordingsTest, CreateAndDeleteADatabase) {
