@@ -7,6 +7,7 @@
 #include <set>
 
 #include "HandheldFixture.h"
+#include "handheld/HandheldDatabase.h"
 #include "handheld/HandheldWire.h"
 #include "support/NetSyncRecording.h"
 
@@ -156,6 +157,38 @@ TEST_F(RecordingsTest, EighteenRoundsOfATwoWaySync) {
     Close(Create("MemoDB", 0, 0x44415441, 0x6D656D6F));
     Ok0(dlp::ToRequest(dlp::EndOfSyncRequest{}));  // handles start again at 1 in the next sync
     Replay("sync-db-test.net.json");
+}
+
+// The MemoDB the session reads is made from what the session read of it: the check is that the
+// handheld hands back what it holds in the shapes and order a real one does.
+TEST_F(RecordingsTest, ReadAMemo) {
+    const std::string path = brisvel::test::NetSyncRecording("read-memo-test.net.json");
+    if (path.empty()) GTEST_SKIP() << "recording not found";
+    HandheldDatabase memo;
+    memo.header.name = "MemoDB";
+    memo.header.type = "DATA";
+    memo.header.creator = "memo";
+    for (const auto& call : brisvel::test::LoadRecordedSession(path)) {
+        const dlp::Request request = dlp::DecodeRequest(call.request);
+        const dlp::Response answer = dlp::DecodeResponse(call.response);
+        if (answer.error != dlp::kErrNone) continue;
+        if (request.function == dlp::kReadAppBlock) {
+            dlp::Block block;
+            dlp::FromResponse(answer, block);
+            memo.appInfo = block.data;
+            memo.hasAppInfo = true;
+        } else if (request.function == dlp::kReadRecord) {
+            dlp::Record record;
+            dlp::FromResponse(answer, record);
+            HandheldRecord& r = memo.Add(record.id, false);
+            r.flags = record.flags;
+            r.category = record.category;
+            r.data = record.data;
+        }
+    }
+    ASSERT_EQ(memo.records.size(), 1u);
+    SaveHandheldDatabase(PathOf("MemoDB.pdb"), memo);
+    Replay("read-memo-test.net.json");
 }
 
 }  // namespace
