@@ -8,31 +8,9 @@
 
 namespace brisvel::dlp {
 
-ArgWriter& ArgWriter::U8(uint8_t value) {
-    bytes_.push_back(value);
-    return *this;
-}
-
-ArgWriter& ArgWriter::U16(uint16_t value) {
-    bytes_.resize(bytes_.size() + 2);
-    byteorder::StoreBig16(bytes_.data() + bytes_.size() - 2, value);
-    return *this;
-}
-
-ArgWriter& ArgWriter::U32(uint32_t value) {
-    bytes_.resize(bytes_.size() + 4);
-    byteorder::StoreBig32(bytes_.data() + bytes_.size() - 4, value);
-    return *this;
-}
-
 ArgWriter& ArgWriter::Date(const DlpDate& value) {
     U16(value.year).U8(value.month).U8(value.day).U8(value.hour).U8(value.minute);
     return U8(value.second).U8(0);
-}
-
-ArgWriter& ArgWriter::Raw(ByteView bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return *this;
 }
 
 ArgWriter& ArgWriter::CText(std::string_view text) {
@@ -43,26 +21,32 @@ ArgWriter& ArgWriter::CText(std::string_view text) {
 ArgReader::ArgReader(ByteView bytes, std::string context)
     : bytes_(bytes), context_(std::move(context)) {}
 
-ByteView ArgReader::Raw(size_t count) {
-    if (Left() < count)
-        Raise(kErrMalformed, "DLP",
-              context_ + " holds " + std::to_string(bytes_.size()) + " bytes, " +
-                  std::to_string(at_ + count) + " needed");
-    const ByteView out = bytes_.subspan(at_, count);
-    at_ += count;
-    return out;
+ArgReader::ArgReader(ByteView bytes, uint8_t function, bool answer, uint8_t argument)
+    : bytes_(bytes), function_(function), argument_(argument), answer_(answer), named_(true) {}
+
+ArgReader ArgReader::Sub(size_t count, const char* what) {
+    ArgReader sub = *this;
+    sub.bytes_ = Raw(count);
+    sub.at_ = 0;
+    sub.what_ = what;
+    return sub;
 }
 
-uint8_t ArgReader::U8() {
-    return Raw(1)[0];
+std::string ArgReader::Context() const {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = context_;
+    if (named_) {
+        text = FunctionName(function_) + (answer_ ? " answer" : " request") + ": argument 0x" +
+               digits[argument_ >> 4] + digits[argument_ & 0xF];
+    }
+    if (what_ != nullptr) text += std::string(": ") + what_;
+    return text;
 }
 
-uint16_t ArgReader::U16() {
-    return byteorder::LoadBig16(Raw(2).data());
-}
-
-uint32_t ArgReader::U32() {
-    return byteorder::LoadBig32(Raw(4).data());
+void ArgReader::TooShort(size_t count) const {
+    Raise(kErrMalformed, "DLP",
+          Context() + " holds " + std::to_string(bytes_.size()) + " bytes, " +
+              std::to_string(at_ + count) + " needed");
 }
 
 DlpDate ArgReader::Date() {
@@ -97,7 +81,7 @@ void ArgReader::End() const {
 }
 
 void ArgReader::Fail(const std::string& what) const {
-    Raise(kErrMalformed, "DLP", context_ + ": " + what);
+    Raise(kErrMalformed, "DLP", Context() + ": " + what);
 }
 
 }  // namespace brisvel::dlp

@@ -9,7 +9,7 @@ using namespace layout;
 Request ToRequest(const ReadDBListRequest& r) {
     ArgWriter w;
     w.U8(r.flags).U8(r.card).U16(r.start);
-    return MakeRequest(kReadDBList, {{0x20, w.Take()}});
+    return MakeRequest(kReadDBList, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, ReadDBListRequest& r) {
@@ -27,7 +27,7 @@ Response ToResponse(uint8_t function, const DbList& a) {
     ArgWriter w;
     w.U16(a.lastIndex).U8(a.flags).U8(static_cast<uint8_t>(a.entries.size()));
     for (const DbInfo& info : a.entries) WriteDbInfo(w, info);
-    return MakeResponse(function, {{0x20, w.Take()}});
+    return MakeResponse(function, 0x20, w.Take());
 }
 
 void FromResponse(const Response& m, DbList& a) {
@@ -38,15 +38,14 @@ void FromResponse(const Response& m, DbList& a) {
     a.flags = in.U8();
     const uint8_t count = in.U8();
     a.entries.clear();
-    for (uint8_t i = 0; i < count; ++i)
-        a.entries.push_back(ReadDbInfo(in, FunctionName(m.function) + " answer"));
+    for (uint8_t i = 0; i < count; ++i) a.entries.push_back(ReadDbInfo(in));
     in.End();
 }
 
 Request ToRequest(const OpenDBRequest& r) {
     ArgWriter w;
     w.U8(r.card).U8(r.mode).CText(r.name);
-    return MakeRequest(kOpenDB, {{0x20, w.Take()}});
+    return MakeRequest(kOpenDB, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, OpenDBRequest& r) {
@@ -62,7 +61,7 @@ void FromRequest(const Request& m, OpenDBRequest& r) {
 Request ToRequest(const CreateDBRequest& r) {
     ArgWriter w;
     w.U32(r.creator).U32(r.type).U8(r.card).U8(0).U16(r.flags).U16(r.version).CText(r.name);
-    return MakeRequest(kCreateDB, {{0x20, w.Take()}});
+    return MakeRequest(kCreateDB, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, CreateDBRequest& r) {
@@ -80,7 +79,7 @@ void FromRequest(const Request& m, CreateDBRequest& r) {
 }
 
 Request ToRequest(uint8_t function, const HandleArg& r) {
-    return MakeRequest(function, {{0x20, {r.handle}}});
+    return MakeRequest(function, 0x20, {r.handle});
 }
 
 void FromRequest(const Request& m, HandleArg& r) {
@@ -91,7 +90,7 @@ void FromRequest(const Request& m, HandleArg& r) {
 }
 
 Response ToResponse(uint8_t function, const HandleArg& a) {
-    return MakeResponse(function, {{0x20, {a.handle}}});
+    return MakeResponse(function, 0x20, {a.handle});
 }
 
 void FromResponse(const Response& m, HandleArg& a) {
@@ -103,8 +102,8 @@ void FromResponse(const Response& m, HandleArg& a) {
 }
 
 Request ToRequest(const CloseDBRequest& r) {
-    if (r.all) return MakeRequest(kCloseDB, {{0x21, {}}});
-    return MakeRequest(kCloseDB, {{0x20, {r.handle}}});
+    if (r.all) return MakeRequest(kCloseDB, 0x21, {});
+    return MakeRequest(kCloseDB, 0x20, {r.handle});
 }
 
 void FromRequest(const Request& m, CloseDBRequest& r) {
@@ -125,7 +124,7 @@ void FromRequest(const Request& m, CloseDBRequest& r) {
 Request ToRequest(const DeleteDBRequest& r) {
     ArgWriter w;
     w.U8(r.card).U8(0).CText(r.name);
-    return MakeRequest(kDeleteDB, {{0x20, w.Take()}});
+    return MakeRequest(kDeleteDB, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, DeleteDBRequest& r) {
@@ -141,7 +140,7 @@ void FromRequest(const Request& m, DeleteDBRequest& r) {
 Request ToRequest(uint8_t function, const ReadBlockRequest& r) {
     ArgWriter w;
     w.U8(r.handle).U8(0).U16(r.offset).U16(r.length);
-    return MakeRequest(function, {{0x20, w.Take()}});
+    return MakeRequest(function, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, ReadBlockRequest& r) {
@@ -159,7 +158,7 @@ Response ToResponse(uint8_t function, const Block& a) {
         Raise(kErrMalformed, "DLP", FunctionName(function) + " answer: block too long");
     ArgWriter w;
     w.U16(static_cast<uint16_t>(a.data.size())).Raw(a.data);
-    return MakeResponse(function, {{0x20, w.Take()}});
+    return MakeResponse(function, 0x20, w.Take());
 }
 
 void FromResponse(const Response& m, Block& a) {
@@ -179,7 +178,7 @@ Request ToRequest(uint8_t function, const WriteBlockRequest& r) {
         Raise(kErrMalformed, "DLP", FunctionName(function) + " request: block too long");
     ArgWriter w;
     w.U8(r.handle).U8(0).U16(static_cast<uint16_t>(r.data.size())).Raw(r.data);
-    return MakeRequest(function, {{0x20, w.Take()}});
+    return MakeRequest(function, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, WriteBlockRequest& r) {
@@ -196,7 +195,7 @@ void FromRequest(const Request& m, WriteBlockRequest& r) {
 }
 
 Response ToResponse(uint8_t function, const OpenDBInfo& a) {
-    return MakeResponse(function, {{0x20, ArgWriter().U16(a.recordCount).Take()}});
+    return MakeResponse(function, 0x20, ArgWriter().U16(a.recordCount).Take());
 }
 
 void FromResponse(const Response& m, OpenDBInfo& a) {

@@ -24,11 +24,11 @@ void WriteCard(ArgWriter& w, const CardInfo& c) {
     if (pad) w.U8(0);
 }
 
-CardInfo ReadCard(ArgReader& in, const std::string& context) {
+CardInfo ReadCard(ArgReader& in) {
     const uint8_t size = in.U8();
     if (size < kCardFixed)
         in.Fail("card entry of " + std::to_string(size) + " bytes, at least 26 needed");
-    ArgReader entry(in.Raw(size - 1u), context + ": card entry");
+    ArgReader entry = in.Sub(size - 1u, "card entry");
     CardInfo c;
     c.card = entry.U8();
     c.version = entry.U16();
@@ -67,7 +67,7 @@ void ReadNetSyncBody(ArgReader& in, NetSyncInfo& info) {
 }  // namespace
 
 Request ToRequest(const StorageInfoRequest& r) {
-    return MakeRequest(kReadStorageInfo, {{0x20, ArgWriter().U8(r.card).U8(0).Take()}});
+    return MakeRequest(kReadStorageInfo, 0x20, ArgWriter().U8(r.card).U8(0).Take());
 }
 
 void FromRequest(const Request& m, StorageInfoRequest& r) {
@@ -85,7 +85,8 @@ Response ToResponse(uint8_t function, const StorageInfo& a) {
     ArgWriter w;
     w.U8(a.lastCard).U8(a.more).U8(0).U8(static_cast<uint8_t>(a.cards.size()));
     for (const CardInfo& card : a.cards) WriteCard(w, card);
-    std::vector<Argument> args{{0x20, w.Take()}};
+    std::vector<Argument> args;
+    args.push_back({0x20, w.Take()});
     if (a.hasDbCounts) {
         ArgWriter counts;
         counts.U16(a.romDbCount).U16(a.ramDbCount).U32(0).U32(0).U32(0).U32(0);
@@ -103,8 +104,7 @@ void FromResponse(const Response& m, StorageInfo& a) {
     in.U8();  // unused
     const uint8_t count = in.U8();
     a.cards.clear();
-    for (uint8_t i = 0; i < count; ++i)
-        a.cards.push_back(ReadCard(in, FunctionName(m.function) + " answer"));
+    for (uint8_t i = 0; i < count; ++i) a.cards.push_back(ReadCard(in));
     in.End();
     a.hasDbCounts = m.Find(0x21) != nullptr;
     if (!a.hasDbCounts) return;
@@ -119,7 +119,7 @@ Response ToResponse(uint8_t function, const NetSyncInfo& a) {
     ArgWriter w;
     w.U8(a.lanSync ? 1 : 0).U8(0);
     WriteNetSyncBody(w, a);
-    return MakeResponse(function, {{0x20, w.Take()}});
+    return MakeResponse(function, 0x20, w.Take());
 }
 
 void FromResponse(const Response& m, NetSyncInfo& a) {
@@ -136,7 +136,7 @@ Request ToRequest(const NetSyncInfo& r) {
     ArgWriter w;
     w.U8(r.modifyFlags).U8(r.lanSync ? 1 : 0);
     WriteNetSyncBody(w, r);
-    return MakeRequest(kWriteNetSyncInfo, {{0x20, w.Take()}});
+    return MakeRequest(kWriteNetSyncInfo, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, NetSyncInfo& r) {

@@ -22,7 +22,7 @@ Request ToRequest(const FindDBRequest& r) {
         default:
             Raise(kErrMalformed, "DLP", "FindDB request: no such way of finding");
     }
-    return MakeRequest(kFindDB, {{static_cast<uint8_t>(r.by), w.Take()}});
+    return MakeRequest(kFindDB, static_cast<uint8_t>(r.by), w.Take());
 }
 
 void FromRequest(const Request& m, FindDBRequest& r) {
@@ -50,7 +50,8 @@ Response ToResponse(uint8_t function, const FindDBAnswer& a, uint8_t options) {
     ArgWriter w;
     w.U8(a.card).U8(0).U32(a.localId).U32(a.openRef);
     if (options & kFindAttributes) WriteDbInfo(w, a.info);
-    std::vector<Argument> args{{0x20, w.Take()}};
+    std::vector<Argument> args;
+    args.push_back({0x20, w.Take()});
     if (options & (kFindSizes | kFindMaxRecSize)) {
         ArgWriter sizes;
         sizes.U32(a.recordCount).U32(a.totalBytes).U32(a.dataBytes);
@@ -68,7 +69,7 @@ void FromResponse(const Response& m, FindDBAnswer& a) {
     in.U8();  // unused
     a.localId = in.U32();
     a.openRef = in.U32();
-    a.info = in.Left() > 0 ? ReadDbInfo(in, FunctionName(m.function) + " answer") : DbInfo();
+    a.info = in.Left() > 0 ? ReadDbInfo(in) : DbInfo();
     in.End();
     a.hasSizes = m.Find(0x21) != nullptr;
     if (!a.hasSizes) return;
@@ -86,7 +87,7 @@ Request ToRequest(const SetDBInfoRequest& r) {
     ArgWriter w;
     w.U8(r.handle).U8(0).U16(r.clearFlags).U16(r.setFlags).U16(r.version);
     w.Date(r.created).Date(r.modified).Date(r.backedUp).U32(r.type).U32(r.creator).CText(r.name);
-    return MakeRequest(kSetDBInfo, {{0x20, w.Take()}});
+    return MakeRequest(kSetDBInfo, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, SetDBInfoRequest& r) {

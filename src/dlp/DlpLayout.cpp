@@ -12,25 +12,34 @@ std::string ArgName(uint8_t id) {
     return std::string("argument 0x") + digits[id >> 4] + digits[id & 0xF];
 }
 
+std::string ArgsContext(uint8_t function, bool answer) {
+    return FunctionName(function) + (answer ? " answer" : " request");
+}
+
 void CheckArgs(const std::vector<Argument>& args, std::initializer_list<uint8_t> ids,
-               size_t required, const std::string& context) {
+               size_t required, uint8_t function, bool answer) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (std::find(ids.begin(), ids.end(), args[i].id) == ids.end())
-            Raise(kErrMalformed, "DLP", context + ": " + ArgName(args[i].id) + " not expected");
+            Raise(kErrMalformed, "DLP",
+                  ArgsContext(function, answer) + ": " + ArgName(args[i].id) + " not expected");
         for (size_t j = 0; j < i; ++j)
             if (args[j].id == args[i].id)
-                Raise(kErrMalformed, "DLP", context + ": " + ArgName(args[i].id) + " twice");
+                Raise(kErrMalformed, "DLP",
+                      ArgsContext(function, answer) + ": " + ArgName(args[i].id) + " twice");
     }
     for (size_t i = 0; i < required; ++i) {
         const uint8_t id = ids.begin()[i];
         if (std::none_of(args.begin(), args.end(), [id](const Argument& a) { return a.id == id; }))
-            Raise(kErrMalformed, "DLP", context + ": " + ArgName(id) + " missing");
+            Raise(kErrMalformed, "DLP",
+                  ArgsContext(function, answer) + ": " + ArgName(id) + " missing");
     }
 }
 
-ArgReader ReadFrom(const Argument* arg, uint8_t id, const std::string& context) {
-    if (arg == nullptr) Raise(kErrMalformed, "DLP", context + ": " + ArgName(id) + " missing");
-    return ArgReader(arg->data, context + ": " + ArgName(id));
+ArgReader ReadFrom(const Argument* arg, uint8_t id, uint8_t function, bool answer) {
+    if (arg == nullptr)
+        Raise(kErrMalformed, "DLP",
+              ArgsContext(function, answer) + ": " + ArgName(id) + " missing");
+    return ArgReader(arg->data, function, answer, id);
 }
 
 constexpr size_t kDbInfoFixed = 44;  // an entry's fields before its name
@@ -46,6 +55,18 @@ Response MakeResponse(uint8_t function, std::vector<Argument> args) {
     return Response{function, kErrNone, std::move(args)};
 }
 
+Request MakeRequest(uint8_t function, uint8_t id, Bytes data) {
+    Request request{function, {}};
+    request.args.push_back({id, std::move(data)});
+    return request;
+}
+
+Response MakeResponse(uint8_t function, uint8_t id, Bytes data) {
+    Response response{function, kErrNone, {}};
+    response.args.push_back({id, std::move(data)});
+    return response;
+}
+
 void ExpectFunction(const Request& m, uint8_t function) {
     if (m.function != function)
         Raise(kErrMalformed, "DLP",
@@ -53,11 +74,11 @@ void ExpectFunction(const Request& m, uint8_t function) {
 }
 
 void ExpectArgs(const Request& m, std::initializer_list<uint8_t> ids, size_t required) {
-    CheckArgs(m.args, ids, required, FunctionName(m.function) + " request");
+    CheckArgs(m.args, ids, required, m.function, false);
 }
 
 void ExpectArgs(const Response& m, std::initializer_list<uint8_t> ids, size_t required) {
-    CheckArgs(m.args, ids, required, FunctionName(m.function) + " answer");
+    CheckArgs(m.args, ids, required, m.function, true);
 }
 
 void ExpectSuccess(const Response& m) {
@@ -68,11 +89,11 @@ void ExpectSuccess(const Response& m) {
 }
 
 ArgReader Read(const Request& m, uint8_t id) {
-    return ReadFrom(m.Find(id), id, FunctionName(m.function) + " request");
+    return ReadFrom(m.Find(id), id, m.function, false);
 }
 
 ArgReader Read(const Response& m, uint8_t id) {
-    return ReadFrom(m.Find(id), id, FunctionName(m.function) + " answer");
+    return ReadFrom(m.Find(id), id, m.function, true);
 }
 
 std::string CountedText(ByteView bytes) {
@@ -92,12 +113,12 @@ void WriteDbInfo(ArgWriter& out, const DbInfo& info) {
     if ((info.name.size() + 1) % 2) out.U8(0);
 }
 
-DbInfo ReadDbInfo(ArgReader& in, const std::string& context) {
+DbInfo ReadDbInfo(ArgReader& in) {
     const uint8_t size = in.U8();
     if (size < kDbInfoFixed + 1)
         in.Fail("database entry of " + std::to_string(size) + " bytes, at least " +
                 std::to_string(kDbInfoFixed + 1) + " needed");
-    ArgReader entry(in.Raw(size - 1u), context + ": database entry");
+    ArgReader entry = in.Sub(size - 1u, "database entry");
     DbInfo info;
     info.miscFlags = entry.U8();
     info.attributes = entry.U16();

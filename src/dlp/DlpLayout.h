@@ -11,6 +11,9 @@ namespace brisvel::dlp::layout {
 
 Request MakeRequest(uint8_t function, std::vector<Argument> args);
 Response MakeResponse(uint8_t function, std::vector<Argument> args);
+// A message of one argument, its bytes moved in.
+Request MakeRequest(uint8_t function, uint8_t id, Bytes data);
+Response MakeResponse(uint8_t function, uint8_t id, Bytes data);
 
 // Raises unless m is a request of function.
 void ExpectFunction(const Request& m, uint8_t function);
@@ -30,7 +33,6 @@ std::string CountedText(ByteView bytes);
 
 // A database entry (ReadDBList, FindDB): its size first, padded to an even size.
 void WriteDbInfo(ArgWriter& out, const DbInfo& info);
-// context names the argument ("FindDB answer: argument 0x20").
-DbInfo ReadDbInfo(ArgReader& in, const std::string& context);
+DbInfo ReadDbInfo(ArgReader& in);
 
 }  // namespace brisvel::dlp::layout

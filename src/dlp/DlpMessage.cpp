@@ -18,66 +18,85 @@ std::string Hex2(unsigned value) {
     return std::string("0x") + digits[(value >> 4) & 0xF] + digits[value & 0xF];
 }
 
-void AppendArguments(Bytes& out, const std::vector<Argument>& args, const std::string& context) {
-    if (args.size() > 0xFF) Raise(kErrMalformed, "DLP", context + ": more than 255 arguments");
+std::string Context(uint8_t function, bool answer) {
+    return FunctionName(function) + (answer ? " answer" : " request");
+}
+
+size_t EncodedSize(const std::vector<Argument>& args) {
+    size_t size = 0;
+    for (const Argument& arg : args) {
+        const size_t length = arg.data.size();
+        size += (length < 0x100 ? 2 : length <= 0xFFFF ? 4 : 6) + length;
+    }
+    return size;
+}
+
+void AppendArguments(Bytes& out, const std::vector<Argument>& args, uint8_t function, bool answer) {
+    if (args.size() > 0xFF)
+        Raise(kErrMalformed, "DLP", Context(function, answer) + ": more than 255 arguments");
     for (const Argument& arg : args) {
         if (arg.id & kFormMask)
             Raise(kErrMalformed, "DLP",
-                  context + ": argument id " + Hex2(arg.id) + " out of range");
+                  Context(function, answer) + ": argument id " + Hex2(arg.id) + " out of range");
         const size_t size = arg.data.size();
-        const size_t at = out.size();
+        if (size > 0xFFFFFFFFu)
+            Raise(kErrMalformed, "DLP", Context(function, answer) + ": argument too long");
+        uint8_t header[6] = {arg.id, 0, 0, 0, 0, 0};
+        size_t headerSize = 2;
         if (size < 0x100) {
-            out.resize(at + 2);
-            out[at] = arg.id;
-            out[at + 1] = static_cast<uint8_t>(size);
+            header[1] = static_cast<uint8_t>(size);
         } else if (size <= 0xFFFF) {
-            out.resize(at + 4);
-            out[at] = arg.id | kShortForm;
-            out[at + 1] = 0;
-            byteorder::StoreBig16(&out[at + 2], static_cast<uint16_t>(size));
+            header[0] |= kShortForm;
+            byteorder::StoreBig16(&header[2], static_cast<uint16_t>(size));
+            headerSize = 4;
         } else {
-            if (size > 0xFFFFFFFFu) Raise(kErrMalformed, "DLP", context + ": argument too long");
-            out.resize(at + 6);
-            out[at] = arg.id | kLongForm;
-            out[at + 1] = 0;
-            byteorder::StoreBig32(&out[at + 2], static_cast<uint32_t>(size));
+            header[0] |= kLongForm;
+            byteorder::StoreBig32(&header[2], static_cast<uint32_t>(size));
+            headerSize = 6;
         }
+        out.insert(out.end(), header, header + headerSize);
         out.insert(out.end(), arg.data.begin(), arg.data.end());
     }
 }
 
+// Says what is wrong with argument `index` (0-based) of count.
+[[noreturn]] void BadArgument(uint8_t function, bool answer, size_t index, size_t count,
+                              const std::string& what) {
+    Raise(kErrMalformed, "DLP",
+          Context(function, answer) + ": argument " + std::to_string(index + 1) + " of " +
+              std::to_string(count) + what);
+}
+
 // The arguments from `at` to the end of bytes.
-std::vector<Argument> ReadArguments(ByteView bytes, size_t at, size_t count,
-                                    const std::string& context) {
+std::vector<Argument> ReadArguments(ByteView bytes, size_t at, size_t count, uint8_t function,
+                                    bool answer) {
     std::vector<Argument> args;
     args.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const std::string which =
-            context + ": argument " + std::to_string(i + 1) + " of " + std::to_string(count);
-        if (at >= bytes.size()) Raise(kErrMalformed, "DLP", which + " is missing");
+        if (at >= bytes.size()) BadArgument(function, answer, i, count, " is missing");
         const uint8_t head = bytes[at];
-        const size_t headerSize = (head & kFormMask) == 0 ? 2 : (head & kShortForm) ? 4 : 6;
         if ((head & kFormMask) == kFormMask)
-            Raise(kErrMalformed, "DLP", which + ": id byte " + Hex2(head) + " names no form");
+            BadArgument(function, answer, i, count, ": id byte " + Hex2(head) + " names no form");
+        const size_t headerSize = (head & kFormMask) == 0 ? 2 : (head & kShortForm) ? 4 : 6;
         if (bytes.size() - at < headerSize)
-            Raise(kErrMalformed, "DLP", which + ": header cut short");
-        size_t size = headerSize == 2   ? bytes[at + 1]
-                      : headerSize == 4 ? byteorder::LoadBig16(&bytes[at + 2])
-                                        : byteorder::LoadBig32(&bytes[at + 2]);
+            BadArgument(function, answer, i, count, ": header cut short");
+        const size_t size = headerSize == 2   ? bytes[at + 1]
+                            : headerSize == 4 ? byteorder::LoadBig16(&bytes[at + 2])
+                                              : byteorder::LoadBig32(&bytes[at + 2]);
         at += headerSize;
         if (bytes.size() - at < size)
-            Raise(kErrMalformed, "DLP",
-                  which + " (id " + Hex2(head & ~kFormMask) + ") declares " + std::to_string(size) +
-                      " bytes, " + std::to_string(bytes.size() - at) + " left");
+            BadArgument(function, answer, i, count,
+                        " (id " + Hex2(head & ~kFormMask) + ") declares " + std::to_string(size) +
+                            " bytes, " + std::to_string(bytes.size() - at) + " left");
         const auto start = bytes.begin() + static_cast<ptrdiff_t>(at);
         args.push_back({static_cast<uint8_t>(head & ~kFormMask),
                         Bytes(start, start + static_cast<ptrdiff_t>(size))});
         at += size;
     }
     if (at != bytes.size())
-        Raise(
-            kErrMalformed, "DLP",
-            context + ": " + std::to_string(bytes.size() - at) + " bytes after the last argument");
+        Raise(kErrMalformed, "DLP",
+              Context(function, answer) + ": " + std::to_string(bytes.size() - at) +
+                  " bytes after the last argument");
     return args;
 }
 
@@ -98,21 +117,28 @@ const Argument* Response::Find(uint8_t id) const {
 }
 
 Bytes Encode(const Request& request) {
-    Bytes out{request.function, static_cast<uint8_t>(request.args.size())};
-    AppendArguments(out, request.args, FunctionName(request.function) + " request");
+    Bytes out;
+    out.reserve(2 + EncodedSize(request.args));
+    out.push_back(request.function);
+    out.push_back(static_cast<uint8_t>(request.args.size()));
+    AppendArguments(out, request.args, request.function, false);
     return out;
 }
 
 Bytes Encode(const Response& response) {
-    const std::string context = FunctionName(response.function) + " answer";
-    if (response.function & 0x80) Raise(kErrMalformed, "DLP", context + ": id above 0x7F");
+    if (response.function & 0x80)
+        Raise(kErrMalformed, "DLP", Context(response.function, true) + ": id above 0x7F");
     if (response.error != kErrNone && !response.args.empty())
         Raise(kErrMalformed, "DLP",
-              context + ": arguments with error " + ErrorName(response.error));
-    Bytes out{static_cast<uint8_t>(response.function | 0x80),
-              static_cast<uint8_t>(response.args.size()), 0, 0};
-    byteorder::StoreBig16(&out[2], response.error);
-    AppendArguments(out, response.args, context);
+              Context(response.function, true) + ": arguments with error " +
+                  ErrorName(response.error));
+    Bytes out;
+    out.reserve(4 + EncodedSize(response.args));
+    out.push_back(static_cast<uint8_t>(response.function | 0x80));
+    out.push_back(static_cast<uint8_t>(response.args.size()));
+    out.push_back(static_cast<uint8_t>(response.error >> 8));
+    out.push_back(static_cast<uint8_t>(response.error));
+    AppendArguments(out, response.args, response.function, true);
     return out;
 }
 
@@ -122,10 +148,10 @@ Request DecodeRequest(ByteView bytes) {
               "DLP request: " + std::to_string(bytes.size()) + " bytes, a header needs 2");
     Request request;
     request.function = bytes[0];
-    const std::string context = FunctionName(request.function) + " request";
     if (request.function & 0x80)
-        Raise(kErrMalformed, "DLP", context + ": id " + Hex2(bytes[0]) + " is a response's");
-    request.args = ReadArguments(bytes, 2, bytes[1], context);
+        Raise(kErrMalformed, "DLP",
+              Context(request.function, false) + ": id " + Hex2(bytes[0]) + " is a response's");
+    request.args = ReadArguments(bytes, 2, bytes[1], request.function, false);
     return request;
 }
 
@@ -138,7 +164,7 @@ Response DecodeResponse(ByteView bytes) {
     Response response;
     response.function = bytes[0] & 0x7F;
     response.error = byteorder::LoadBig16(&bytes[2]);
-    response.args = ReadArguments(bytes, 4, bytes[1], FunctionName(response.function) + " answer");
+    response.args = ReadArguments(bytes, 4, bytes[1], response.function, true);
     // An error answer carries no arguments; bytes a device sends anyway are checked and dropped,
     // so that the error still reaches the caller.
     if (response.error != kErrNone) response.args.clear();

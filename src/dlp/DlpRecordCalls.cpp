@@ -29,7 +29,7 @@ Request ToRequest(const ReadRecordRequest& r) {
     else
         w.U32(r.id);
     w.U16(r.offset).U16(r.maxLength);
-    return MakeRequest(kReadRecord, {{r.byIndex ? kReadByIndex : kReadById, w.Take()}});
+    return MakeRequest(kReadRecord, r.byIndex ? kReadByIndex : kReadById, w.Take());
 }
 
 void FromRequest(const Request& m, ReadRecordRequest& r) {
@@ -52,8 +52,9 @@ void FromRequest(const Request& m, ReadRecordRequest& r) {
 
 Response ToResponse(uint8_t function, const Record& a) {
     ArgWriter w;
+    w.Reserve(10 + a.data.size());
     w.U32(a.id).U16(a.index).U16(a.size).U8(a.flags).U8(a.category).Raw(a.data);
-    return MakeResponse(function, {{0x20, w.Take()}});
+    return MakeResponse(function, 0x20, w.Take());
 }
 
 void FromResponse(const Response& m, Record& a) {
@@ -71,8 +72,9 @@ void FromResponse(const Response& m, Record& a) {
 Request ToRequest(const WriteRecordRequest& r) {
     CheckBlockSize(r.data.size(), "WriteRecord request");
     ArgWriter w;
+    w.Reserve(8 + r.data.size());
     w.U8(r.handle).U8(r.flags).U32(r.id).U8(r.recordFlags).U8(r.category).Raw(r.data);
-    return MakeRequest(kWriteRecord, {{0x20, w.Take()}});
+    return MakeRequest(kWriteRecord, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, WriteRecordRequest& r) {
@@ -88,7 +90,7 @@ void FromRequest(const Request& m, WriteRecordRequest& r) {
 }
 
 Response ToResponse(uint8_t function, const RecordIdArg& a) {
-    return MakeResponse(function, {{0x20, ArgWriter().U32(a.id).Take()}});
+    return MakeResponse(function, 0x20, ArgWriter().U32(a.id).Take());
 }
 
 void FromResponse(const Response& m, RecordIdArg& a) {
@@ -102,7 +104,7 @@ void FromResponse(const Response& m, RecordIdArg& a) {
 Request ToRequest(const DeleteRecordRequest& r) {
     ArgWriter w;
     w.U8(r.handle).U8(r.flags).U32(r.id);
-    return MakeRequest(kDeleteRecord, {{0x20, w.Take()}});
+    return MakeRequest(kDeleteRecord, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, DeleteRecordRequest& r) {
@@ -116,7 +118,7 @@ void FromRequest(const Request& m, DeleteRecordRequest& r) {
 }
 
 Request ToRequest(uint8_t function, const CategoryRequest& r) {
-    return MakeRequest(function, {{0x20, {r.handle, r.category}}});
+    return MakeRequest(function, 0x20, {r.handle, r.category});
 }
 
 void FromRequest(const Request& m, CategoryRequest& r) {
@@ -130,7 +132,7 @@ void FromRequest(const Request& m, CategoryRequest& r) {
 Request ToRequest(const ReadRecordIDListRequest& r) {
     ArgWriter w;
     w.U8(r.handle).U8(r.flags).U16(r.start).U16(r.max);
-    return MakeRequest(kReadRecordIDList, {{0x20, w.Take()}});
+    return MakeRequest(kReadRecordIDList, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, ReadRecordIDListRequest& r) {
@@ -149,7 +151,7 @@ Response ToResponse(uint8_t function, const RecordIdList& a) {
     ArgWriter w;
     w.U16(static_cast<uint16_t>(a.ids.size()));
     for (uint32_t id : a.ids) w.U32(id);
-    return MakeResponse(function, {{0x20, w.Take()}});
+    return MakeResponse(function, 0x20, w.Take());
 }
 
 void FromResponse(const Response& m, RecordIdList& a) {
@@ -172,7 +174,7 @@ Request ToRequest(const ReadResourceRequest& r) {
     else
         w.U16(r.index);
     w.U16(r.offset).U16(r.maxLength);
-    return MakeRequest(kReadResource, {{static_cast<uint8_t>(r.byType ? 0x21 : 0x20), w.Take()}});
+    return MakeRequest(kReadResource, static_cast<uint8_t>(r.byType ? 0x21 : 0x20), w.Take());
 }
 
 void FromRequest(const Request& m, ReadResourceRequest& r) {
@@ -198,7 +200,7 @@ void FromRequest(const Request& m, ReadResourceRequest& r) {
 Response ToResponse(uint8_t function, const Resource& a) {
     ArgWriter w;
     w.U32(a.type).U16(a.id).U16(a.index).U16(a.size).Raw(a.data);
-    return MakeResponse(function, {{0x20, w.Take()}});
+    return MakeResponse(function, 0x20, w.Take());
 }
 
 void FromResponse(const Response& m, Resource& a) {
@@ -221,7 +223,7 @@ Request ToRequest(const WriteResourceRequest& r) {
         .U16(r.id)
         .U16(static_cast<uint16_t>(r.data.size()))
         .Raw(r.data);
-    return MakeRequest(kWriteResource, {{0x20, w.Take()}});
+    return MakeRequest(kWriteResource, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, WriteResourceRequest& r) {
@@ -242,7 +244,7 @@ void FromRequest(const Request& m, WriteResourceRequest& r) {
 Request ToRequest(const DeleteResourceRequest& r) {
     ArgWriter w;
     w.U8(r.handle).U8(r.flags).U32(r.type).U16(r.id);
-    return MakeRequest(kDeleteResource, {{0x20, w.Take()}});
+    return MakeRequest(kDeleteResource, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, DeleteResourceRequest& r) {

@@ -31,7 +31,7 @@ Response ToResponse(uint8_t function, const UserInfo& a) {
     w.U32(a.userId).U32(a.viewerId).U32(a.lastSyncPc).Date(a.lastSuccessfulSync).Date(a.lastSync);
     w.U8(NameLength(a.name, "ReadUserInfo answer")).U8(static_cast<uint8_t>(a.password.size()));
     if (!a.name.empty()) w.CText(a.name);
-    return MakeResponse(function, {{0x20, w.Raw(a.password).Take()}});
+    return MakeResponse(function, 0x20, w.Raw(a.password).Take());
 }
 
 void FromResponse(const Response& m, UserInfo& a) {
@@ -55,7 +55,7 @@ Request ToRequest(const WriteUserInfoRequest& r) {
     ArgWriter w;
     w.U32(r.userId).U32(r.viewerId).U32(r.lastSyncPc).Date(r.lastSync).U8(r.modify);
     w.U8(static_cast<uint8_t>(r.name.size() + 1)).CText(r.name);
-    return MakeRequest(kWriteUserInfo, {{0x20, w.Take()}});
+    return MakeRequest(kWriteUserInfo, 0x20, w.Take());
 }
 
 void FromRequest(const Request& m, WriteUserInfoRequest& r) {
@@ -72,8 +72,7 @@ void FromRequest(const Request& m, WriteUserInfoRequest& r) {
 }
 
 Request ToRequest(const ReadSysInfoRequest& r) {
-    return MakeRequest(kReadSysInfo,
-                       {{0x20, ArgWriter().U16(r.hostMajor).U16(r.hostMinor).Take()}});
+    return MakeRequest(kReadSysInfo, 0x20, ArgWriter().U16(r.hostMajor).U16(r.hostMinor).Take());
 }
 
 void FromRequest(const Request& m, ReadSysInfoRequest& r) {
@@ -90,7 +89,8 @@ Response ToResponse(uint8_t function, const SysInfo& a) {
         Raise(kErrMalformed, "DLP", "ReadSysInfo answer: product id too long");
     ArgWriter w;
     w.U32(a.romVersion).U32(a.locale).U8(0).U8(static_cast<uint8_t>(a.productId.size()));
-    std::vector<Argument> args{{0x20, w.Raw(a.productId).Take()}};
+    std::vector<Argument> args;
+    args.push_back({0x20, w.Raw(a.productId).Take()});
     if (a.hasVersions) {
         ArgWriter v;
         v.U16(a.dlpMajor)
@@ -125,7 +125,7 @@ void FromResponse(const Response& m, SysInfo& a) {
 }
 
 Request ToRequest(uint8_t function, const DateTimeArg& r) {
-    return MakeRequest(function, {{0x20, ArgWriter().Date(r.date).Take()}});
+    return MakeRequest(function, 0x20, ArgWriter().Date(r.date).Take());
 }
 
 void FromRequest(const Request& m, DateTimeArg& r) {
@@ -136,7 +136,7 @@ void FromRequest(const Request& m, DateTimeArg& r) {
 }
 
 Response ToResponse(uint8_t function, const DateTimeArg& a) {
-    return MakeResponse(function, {{0x20, ArgWriter().Date(a.date).Take()}});
+    return MakeResponse(function, 0x20, ArgWriter().Date(a.date).Take());
 }
 
 void FromResponse(const Response& m, DateTimeArg& a) {
@@ -148,7 +148,7 @@ void FromResponse(const Response& m, DateTimeArg& a) {
 }
 
 Request ToRequest(const LogEntryRequest& r) {
-    return MakeRequest(kAddSyncLogEntry, {{0x20, ArgWriter().CText(r.text).Take()}});
+    return MakeRequest(kAddSyncLogEntry, 0x20, ArgWriter().CText(r.text).Take());
 }
 
 void FromRequest(const Request& m, LogEntryRequest& r) {
@@ -160,7 +160,7 @@ void FromRequest(const Request& m, LogEntryRequest& r) {
 }
 
 Request ToRequest(const EndOfSyncRequest& r) {
-    return MakeRequest(kEndOfSync, {{0x20, ArgWriter().U16(r.status).Take()}});
+    return MakeRequest(kEndOfSync, 0x20, ArgWriter().U16(r.status).Take());
 }
 
 void FromRequest(const Request& m, EndOfSyncRequest& r) {

@@ -5,6 +5,7 @@
 #include "dlp/DlpFunctions.h"
 #include "dlp/NetSyncFrame.h"
 #include "support/NetSyncRecording.h"
+#include "support/TempDir.h"
 
 namespace brisvel::dlp {
 namespace {
@@ -12,6 +13,30 @@ namespace {
 using test::LoadRecordedSession;
 using test::NetSyncRecording;
 using test::NetSyncRecordings;
+
+TEST(RecordingReader, ReadsTheShapeAndRefusesOthers) {
+    test::TempDir dir;
+    const std::string good = dir / "good.net.json";
+    test::TempDir::WriteFile(good,
+                             "[\n {\"type\": \"read\",\n  \"data\":\"01FF00\"},"
+                             "{ \"data\": \"\", \"type\" : \"write\" } ]\n");
+    const std::vector<test::RecordedChunk> chunks = test::LoadRecording(good);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_FALSE(chunks[0].write);
+    EXPECT_EQ(chunks[0].data, (Bytes{0x01, 0xFF, 0x00}));
+    EXPECT_TRUE(chunks[1].write);
+    EXPECT_TRUE(chunks[1].data.empty());
+    for (const char* bad :
+         {"[{\"type\": \"read\", \"data\": \"0\"}]", "[{\"type\": \"sent\", \"data\": \"00\"}]",
+          "[{\"type\": \"read\", \"data\": \"zz\"}]", "[{\"type\": \"read\"}]",
+          "[{\"type\": \"read\", \"data\": \"00\"}", "[] x", "{}"}) {
+        test::TempDir::WriteFile(good, bad);
+        EXPECT_THROW(test::LoadRecording(good), std::runtime_error) << bad;
+    }
+    EXPECT_THROW(test::LoadRecording(dir / "absent.net.json"), std::runtime_error);
+    // A stream that ends inside a datagram.
+    EXPECT_THROW(test::SplitDatagrams({{false, {1, 1, 0, 0, 0, 2, 9}}}), std::runtime_error);
+}
 
 TEST(Recordings, HandshakeAndCallsPairUpByXid) {
     const std::vector<std::string> paths = NetSyncRecordings();
