@@ -6,10 +6,10 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
-#include <chrono>
-#include <thread>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace brisvel::platform {
 namespace {
