@@ -3,10 +3,13 @@
 #include "platform/process/PipedChild.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace brisvel::platform {
 namespace {
@@ -41,9 +44,15 @@ TEST(PipedChildTest, WritingToAChildThatIsGoneFailsWithoutASignal) {
     char none;
     EXPECT_EQ(read(child.OutputFd(), &none, 1), 0);  // its output ended with it
     ssize_t sent = 0;
-    for (int i = 0; i < 100 && sent >= 0; ++i) sent = send(child.InputFd(), "x", 1, MSG_NOSIGNAL);
+    int error = 0;
+    // The child's end of its input may outlive its output by a moment; two seconds at most.
+    for (int i = 0; i < 2000 && sent >= 0; ++i) {
+        sent = send(child.InputFd(), "x", 1, MSG_NOSIGNAL);
+        error = errno;  // before anything else can change it
+        if (sent >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(sent, -1);
-    EXPECT_EQ(errno, EPIPE);
+    EXPECT_EQ(error, EPIPE);
 }
 
 TEST(PipedChildTest, AProgramThatCannotStartSaysWhy) {
