@@ -2,16 +2,23 @@
 // HotSync users, queues Palm files for a user's next HotSync, and runs a HotSync with a handheld:
 // the queued files installed, then each conduit registered with Brisvel's class run in its own
 // component process (brisvel -Embedding) whose DLP requests it relays to the handheld.
+#include <signal.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "brisvel/Error.h"
 #include "common/Text.h"
 #include "handheld/SimulatedHandheld.h"
+#include "hotsync/HotSyncListener.h"
 #include "hotsync/HotSyncSession.h"
+#include "netsync/SessionDecode.h"
 #include "pdsync/PDConduitManager.h"
 #include "pdsync/PDInstall.h"
 #include "pdsync/PDUserData.h"
@@ -24,6 +31,7 @@ using namespace brisvel::pdsync;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
+constexpr int kExitUndecodable = 2;
 constexpr int kExitUsage = 64;  // as every Brisvel tool answers wrong usage
 
 constexpr const char* kUsage =
@@ -32,6 +40,9 @@ constexpr const char* kUsage =
     "       brisvel-hotsync conduits | register CREATOR CLASS [NAME [TYPE]] | unregister CREATOR\n"
     "       brisvel-hotsync queue USER FILE\n"
     "       brisvel-hotsync sync --handheld FOLDER [--conduit-timeout MILLISECONDS]\n"
+    "       brisvel-hotsync listen [--address ADDRESS] [--port PORT] [--wakeup | --no-wakeup]\n"
+    "                              [--count N] [--conduit-timeout MILLISECONDS]\n"
+    "       brisvel-hotsync decode [--json] FILE\n"
     "       brisvel-hotsync --help | --version\n"
     "The HotSync manager: conduit registrations and users live in the registry store under\n"
     "HKEY_CURRENT_USER\\Software\\Brisvel\\HotSync, each user's files in <Brisvel "
@@ -52,9 +63,19 @@ constexpr const char* kUsage =
     "              program is $BRISVEL_PROGRAM, else brisvel beside this program, started with\n"
     "              -Embedding; one that says nothing for the time-out (default 600000 ms, or the\n"
     "              DWORD ConduitTimeout under the key above) is ended and counts as failed\n"
+    "  listen      serve handhelds that HotSync over the network (NetSync) until Ctrl-C or\n"
+    "              SIGTERM, which end it after the sync under way: each connection is one\n"
+    "              HotSync as with sync, and a handheld user this PC does not know is added.\n"
+    "              ADDRESS (the text ListenAddress under the key above, else 127.0.0.1: this\n"
+    "              PC alone; 0.0.0.0 opens it to the network) and PORT (the DWORD ListenPort,\n"
+    "              else 14238); UDP wakeups on 14237 are answered when listening beyond\n"
+    "              loopback, or with --wakeup; --count stops after N connections\n"
+    "  decode      print a recorded session (a JSON list of reads and writes) as its DLP\n"
+    "              conversation, one line per message, or as JSON with --json\n"
     "\n"
     "Exit status: 0 done, 1 failed (for sync: a file or conduit failed, or the handheld's user\n"
-    "is not a HotSync user here), 64 wrong usage.\n";
+    "is not a HotSync user here), 2 (decode) something in the file does not decode, 64 wrong\n"
+    "usage.\n";
 
 int Usage(const std::string& complaint) {
     fprintf(stderr, "brisvel-hotsync: %s\n%s", complaint.c_str(), kUsage);
@@ -189,6 +210,98 @@ int SyncCommand(const std::vector<std::string>& args) {
     return Sync(folder, timeout);
 }
 
+// ---- listen -------------------------------------------------------------------------------
+
+std::atomic<bool> gStop{false};
+
+void StopAfterThisSync(int) {
+    gStop.store(true);
+}
+
+// The text value `name` under the HotSync key, or fallback.
+std::string RegistryText(const char* name, const std::string& fallback) {
+    platform::RegValue value;
+    if (HotSyncRegistry().Store().QueryValue(kHotSyncRoot, kHotSyncKey, name, value) ==
+        platform::ERROR_SUCCESS) {
+        const std::string text = platform::RegDataText(value.Data);
+        if (!text.empty()) return text;
+    }
+    return fallback;
+}
+
+uint16_t RegistryPort() {
+    platform::RegValue value;
+    uint32_t port = 0;
+    if (HotSyncRegistry().Store().QueryValue(kHotSyncRoot, kHotSyncKey, "ListenPort", value) ==
+            platform::ERROR_SUCCESS &&
+        platform::RegDataDword(value.Data, port) && port > 0 && port <= 65535)
+        return static_cast<uint16_t>(port);
+    return netsync::kNetSyncPort;
+}
+
+int Listen(hotsync::ListenSettings listen, std::chrono::milliseconds timeout) {
+    hotsync::SessionSettings settings;
+    settings.conduitCommand = {ConduitProgram(), "-Embedding"};
+    settings.conduitTimeout = timeout;
+    settings.pcId = hotsync::HotSyncSession::ThisPcId();
+    settings.addUnknownUser = true;
+    struct sigaction stop {};
+    stop.sa_handler = StopAfterThisSync;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    hotsync::HotSyncListener listener(listen, settings, std::cerr);
+    std::cerr << "brisvel-hotsync: listening on " << listen.address << ":" << listener.Port()
+              << (listener.AnswersWakeups() ? ", answering wakeups" : "") << "\n";
+    listener.Serve(gStop);
+    std::cerr << "brisvel-hotsync: stopped\n";
+    return kExitOk;
+}
+
+int ListenCommand(const std::vector<std::string>& args) {
+    hotsync::ListenSettings listen;
+    listen.address = RegistryText("ListenAddress", listen.address);
+    listen.port = RegistryPort();
+    std::chrono::milliseconds timeout = RegistryTimeout();
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--wakeup" || option == "--no-wakeup") {
+            listen.wakeup = option == "--wakeup";
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(option + " needs a value");
+        const std::string& value = args[++i];
+        int64_t number = 0;
+        const bool isNumber = ParseInteger(value, number);
+        if (option == "--address")
+            listen.address = value;
+        else if (option == "--port" && isNumber && number >= 0 && number <= 65535)
+            listen.port = static_cast<uint16_t>(number);
+        else if (option == "--count" && isNumber && number > 0 && number <= 1000000)
+            listen.maxSyncs = static_cast<int>(number);
+        else if (option == "--conduit-timeout" && isNumber && number > 0)
+            timeout = std::chrono::milliseconds(number);
+        else
+            return Usage("listen: unknown or wrong option \"" + option + "\"");
+    }
+    return Listen(listen, timeout);
+}
+
+// ---- decode -------------------------------------------------------------------------------
+
+int DecodeCommand(const std::vector<std::string>& args) {
+    const bool json = args.size() == 3 && args[1] == "--json";
+    if (args.size() != (json ? 3u : 2u)) return Usage("decode needs [--json] FILE");
+    const auto messages = netsync::DecodeSession(netsync::LoadRecording(args.back()));
+    if (json)
+        netsync::PrintSessionJson(messages, std::cout);
+    else
+        netsync::PrintSession(messages, std::cout);
+    std::cout.flush();
+    for (const auto& message : messages)
+        if (!message.problem.empty()) return kExitUndecodable;
+    return std::cout.good() ? kExitOk : kExitFailed;
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Usage("no command given");
     const std::string& command = args[0];
@@ -206,6 +319,8 @@ int Run(const std::vector<std::string>& args) {
     if (command == "unregister" && n == 2) return Unregister(args[1]);
     if (command == "queue" && n == 3) return Queue(args[1], args[2]);
     if (command == "sync") return SyncCommand(args);
+    if (command == "listen") return ListenCommand(args);
+    if (command == "decode") return DecodeCommand(args);
     for (const char* known : {"install", "uninstall", "status", "users", "conduits", "adduser",
                               "register", "unregister", "queue"})
         if (command == known) return Usage("wrong arguments for " + command);

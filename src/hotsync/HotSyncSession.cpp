@@ -43,7 +43,9 @@ SessionOutcome HotSyncSession::Run() {
     dlp::UserInfo user;
     dlp::FromResponse(Ask(handheld_, dlp::NoArgRequest(dlp::kReadUserInfo)), user);
     const pdsync::PDUserData users(settings_.registry);
-    const int32_t userId = user.name.empty() ? 0 : users.GetUserID(user.name);
+    int32_t userId = user.name.empty() ? 0 : users.GetUserID(user.name);
+    const bool added = userId == 0 && !user.name.empty() && settings_.addUnknownUser;
+    if (added) userId = users.AddUser(user.name);
     if (userId == 0) {
         outcome.problem = user.name.empty() ? "the handheld has no user name"
                                             : "no HotSync user of this PC is named \"" + user.name +
@@ -52,6 +54,7 @@ SessionOutcome HotSyncSession::Run() {
         return outcome;
     }
     outcome.userName = users.GetUserName(userId);
+    if (added) outcome.log.Add("New HotSync user " + outcome.userName);
     outcome.log.Add("HotSync started for " + outcome.userName);
     try {
         InstallQueued(outcome);

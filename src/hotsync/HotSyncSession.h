@@ -23,6 +23,9 @@ struct SessionSettings {
     std::chrono::milliseconds conduitTimeout{std::chrono::minutes(10)};
     // This PC as the handheld records its last sync partner.
     uint32_t pcId = 0;
+    // A handheld whose user name no HotSync user has gets one, as a user expects of a first sync
+    // over the network; otherwise it is only told that the sync ended.
+    bool addUnknownUser = false;
     pdsync::HotSyncRegistry registry;
 };
 
