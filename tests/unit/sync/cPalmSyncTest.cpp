@@ -206,7 +206,8 @@ TEST_F(cPalmSyncTest, UnexpectedErrorsAreOneEntryAndNeverRaised) {
 }
 
 TEST_F(cPalmSyncTest, ConduitInformationByInfoType) {
-    cPalmSync entry;
+    auto entry = std::make_unique<cPalmSync>();
+    EXPECT_TRUE(gConduitList());  // made with the object
     const std::pair<int32_t, Variant> cases[] = {
         {0, Variant("HotSync/ActiveSync Conduit Manager")},
         {1, Variant(int32_t{268435456})},
@@ -216,10 +217,12 @@ TEST_F(cPalmSyncTest, ConduitInformationByInfoType) {
         {-1, Variant()},
     };
     for (const auto& [infoType, expected] : cases) {
-        Variant value = entry.GetConduitInfo(infoType, 0x6D656D6F, 7, "Jane");
+        Variant value = entry->GetConduitInfo(infoType, 0x6D656D6F, 7, "Jane");
         EXPECT_EQ(value, expected) << infoType;
         EXPECT_EQ(value.Type(), expected.Type()) << infoType;
     }
+    entry.reset();
+    EXPECT_FALSE(gConduitList());
 }
 
 // The setup program here is a script that records its arguments and its parent, then blocks until
