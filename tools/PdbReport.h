@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/PdbImage.h"
+#include "pdb/PdbImage.h"
 
 namespace brisvel::pdbtool {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/PdbImage.h"
+#include "pdb/PdbImage.h"
 #include "tools/PdbReport.h"
 
 namespace {

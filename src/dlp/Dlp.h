@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brisvel/ByteOrder.h"
 #include "brisvel/Date.h"
 #include "brisvel/Error.h"
 
@@ -171,26 +172,50 @@ Response Call(Peer& peer, const Request& request);
 // kErrMalformed with the context given at construction ("ReadRecord answer").
 class ArgWriter {
   public:
-    ArgWriter& U8(uint8_t value);
-    ArgWriter& U16(uint16_t value);
-    ArgWriter& U32(uint32_t value);
+    ArgWriter& U8(uint8_t value) {
+        bytes_.push_back(value);
+        return *this;
+    }
+    ArgWriter& U16(uint16_t value) { return Put(value, 2); }
+    ArgWriter& U32(uint32_t value) { return Put(value, 4); }
     ArgWriter& Date(const DlpDate& value);
-    ArgWriter& Raw(ByteView bytes);
+    ArgWriter& Raw(ByteView bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
     ArgWriter& CText(std::string_view text);  // the text and a 0 byte
+    ArgWriter& Reserve(size_t count) {
+        bytes_.reserve(count);
+        return *this;
+    }
     Bytes Take() { return std::move(bytes_); }
 
   private:
+    ArgWriter& Put(uint32_t value, int width) {
+        uint8_t big[4];
+        byteorder::StoreBigEndian(big, value, width);
+        bytes_.insert(bytes_.end(), big, big + width);
+        return *this;
+    }
     Bytes bytes_;
 };
 
 class ArgReader {
   public:
     ArgReader(ByteView bytes, std::string context);
-    uint8_t U8();
-    uint16_t U16();
-    uint32_t U32();
+    // The context "<function> request: argument 0xNN" (or "answer"), put into words only when
+    // a read fails.
+    ArgReader(ByteView bytes, uint8_t function, bool answer, uint8_t argument);
+    uint8_t U8() { return Raw(1)[0]; }
+    uint16_t U16() { return byteorder::LoadBig16(Raw(2).data()); }
+    uint32_t U32() { return byteorder::LoadBig32(Raw(4).data()); }
     DlpDate Date();
-    ByteView Raw(size_t count);
+    ByteView Raw(size_t count) {
+        if (Left() < count) TooShort(count);
+        const ByteView out = bytes_.subspan(at_, count);
+        at_ += count;
+        return out;
+    }
     // Up to the first 0 byte (consumed); raises when there is none within max bytes.
     std::string CText(size_t max = 0xFFFF);
     ByteView Rest();
@@ -198,11 +223,19 @@ class ArgReader {
     // Raises unless every byte was read.
     void End() const;
     [[noreturn]] void Fail(const std::string& what) const;
+    // A reader of the next count bytes (consumed here) whose context adds ": <what>".
+    ArgReader Sub(size_t count, const char* what);
+    std::string Context() const;
 
   private:
+    [[noreturn]] void TooShort(size_t count) const;
+
     ByteView bytes_;
     size_t at_ = 0;
     std::string context_;
+    const char* what_ = nullptr;  // a Sub's addition to the context
+    uint8_t function_ = 0, argument_ = 0;
+    bool answer_ = false, named_ = false;  // named_: the context is function_ and argument_
 };
 
 }  // namespace brisvel::dlp

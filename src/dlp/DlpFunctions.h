@@ -53,6 +53,26 @@ struct DateTimeArg {  // GetSysDateTime's answer, SetSysDateTime's request
     DlpDate date;
 };
 
+struct StorageInfoRequest {  // ReadStorageInfo: the cards from this one on
+    uint8_t card = 0;
+};
+
+struct CardInfo {  // an entry of ReadStorageInfo's answer
+    uint8_t card = 0;
+    uint16_t version = 0;
+    DlpDate created;
+    uint32_t romSize = 0, ramSize = 0, freeRam = 0;
+    std::string name, manufacturer;
+};
+
+struct StorageInfo {  // ReadStorageInfo's answer
+    uint8_t lastCard = 0;
+    uint8_t more = 0;  // not 0: more cards to ask for, from lastCard + 1
+    std::vector<CardInfo> cards;
+    bool hasDbCounts = false;  // the second argument
+    uint16_t romDbCount = 0, ramDbCount = 0;
+};
+
 // ---- databases -----------------------------------------------------------------------------
 
 enum DbListFlag : uint8_t { kListRam = 0x80, kListRom = 0x40, kListMultiple = 0x20 };
@@ -290,7 +310,8 @@ Request ToRequest(const DeleteResourceRequest& r);
 Request ToRequest(const LogEntryRequest& r);
 Request ToRequest(const EndOfSyncRequest& r);
 Request ToRequest(const NetSyncInfo& r);  // WriteNetSyncInfo
-Request NoArgRequest(uint8_t function);   // ReadUserInfo, GetSysDateTime, OpenConduit, ...
+Request ToRequest(const StorageInfoRequest& r);
+Request NoArgRequest(uint8_t function);  // ReadUserInfo, GetSysDateTime, OpenConduit, ...
 
 void FromRequest(const Request& m, WriteUserInfoRequest& r);
 void FromRequest(const Request& m, ReadSysInfoRequest& r);
@@ -316,6 +337,7 @@ void FromRequest(const Request& m, DeleteResourceRequest& r);
 void FromRequest(const Request& m, LogEntryRequest& r);
 void FromRequest(const Request& m, EndOfSyncRequest& r);
 void FromRequest(const Request& m, NetSyncInfo& r);
+void FromRequest(const Request& m, StorageInfoRequest& r);
 
 Response ToResponse(uint8_t function, const UserInfo& a);
 Response ToResponse(uint8_t function, const SysInfo& a);
@@ -330,6 +352,7 @@ Response ToResponse(uint8_t function, const RecordIdArg& a);
 Response ToResponse(uint8_t function, const RecordIdList& a);
 Response ToResponse(uint8_t function, const Resource& a);
 Response ToResponse(uint8_t function, const NetSyncInfo& a);
+Response ToResponse(uint8_t function, const StorageInfo& a);
 Response EmptyResponse(uint8_t function);  // error 0, no arguments
 
 void FromResponse(const Response& m, UserInfo& a);
@@ -345,6 +368,7 @@ void FromResponse(const Response& m, RecordIdArg& a);
 void FromResponse(const Response& m, RecordIdList& a);
 void FromResponse(const Response& m, Resource& a);
 void FromResponse(const Response& m, NetSyncInfo& a);
+void FromResponse(const Response& m, StorageInfo& a);
 
 // Decodes a request of any function above with its typed layout, and an answer to it; raises
 // kErrMalformed when either does not fit. Used to check recordings and fuzz the decoders.

@@ -1,6 +1,6 @@
 // Reads a database file whole from the path the user gave and decodes it: record databases
 // through the engine's layout reader, so the tool sees what conduits get.
-#include "tools/PdbImage.h"
+#include "pdb/PdbImage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
 // A PDB or PRC file read whole from exactly the path given: a record database decoded by the
 // engine's checked layout reader, or a resource database whose resource list is decoded here.
+// brisvel-pdb shows what it reads; the HotSync install sends it to the handheld.
 //
 // Resource entry, kResourceEntrySize bytes each, directly after the 78-byte header:
 //

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "brisvel/ByteOrder.h"
-#include "tools/PdbImage.h"
+#include "pdb/PdbImage.h"
 
 namespace brisvel::pdbtool {
 namespace {

@@ -1,0 +1,49 @@
+// Recorded HotSync sessions (*.net.json: a JSON array of {"type": "read" | "write", "data": hex},
+// what the desktop read from and wrote to the handheld) as chunks, datagrams and exchanges.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dlp/NetSyncFrame.h"
+
+namespace brisvel::test {
+
+struct RecordedChunk {
+    bool write = false;  // written by the desktop; else read from the handheld
+    dlp::Bytes data;
+};
+
+// The chunks of a recording in order; raises std::runtime_error naming the file and the place
+// for a file that is not of this shape.
+std::vector<RecordedChunk> LoadRecording(const std::string& path);
+
+// Each direction's byte stream split into data datagrams.
+struct RecordedDatagrams {
+    std::vector<dlp::Datagram> reads, writes;
+};
+RecordedDatagrams SplitDatagrams(const std::vector<RecordedChunk>& chunks);
+
+// One DLP call: the desktop's request, the handheld's answer (payloads only) and their xids.
+struct RecordedExchange {
+    dlp::Bytes request, response;
+    uint8_t xid = 0;          // the request's
+    uint8_t responseXid = 0;  // the answer's (the same on every device recorded so far)
+};
+
+// The handshake's datagrams: read, write, read, write, read.
+inline constexpr size_t kHandshakeDatagrams = 5;
+
+// The DLP calls after the handshake, requests and answers paired in order; raises
+// std::runtime_error when the handshake is not there or the two sides do not pair up.
+std::vector<RecordedExchange> LoadRecordedSession(const std::string& path);
+
+// The folder of the recordings; "" when it is absent (tests then skip).
+std::string NetSyncFixturesDir();
+// The recordings in it (full paths, sorted); empty when the folder is absent.
+std::vector<std::string> NetSyncRecordings();
+// The path of one recording by file name ("read-memo-test.net.json"); "" when it is absent.
+std::string NetSyncRecording(const std::string& name);
+
+}  // namespace brisvel::test

@@ -1,0 +1,225 @@
+// brisvel-hotsync: the HotSync manager of this PC. It keeps the conduit registrations and the
+// HotSync users, queues Palm files for a user's next HotSync, and runs a HotSync with a handheld:
+// the queued files installed, then each conduit registered with Brisvel's class run in its own
+// component process (brisvel -Embedding) whose DLP requests it relays to the handheld.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "brisvel/Error.h"
+#include "common/Text.h"
+#include "handheld/SimulatedHandheld.h"
+#include "hotsync/HotSyncSession.h"
+#include "pdsync/PDConduitManager.h"
+#include "pdsync/PDInstall.h"
+#include "pdsync/PDUserData.h"
+#include "platform/paths/Paths.h"
+
+namespace {
+
+using namespace brisvel;
+using namespace brisvel::pdsync;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 64;  // as every Brisvel tool answers wrong usage
+
+constexpr const char* kUsage =
+    "Usage: brisvel-hotsync install | uninstall | status\n"
+    "       brisvel-hotsync users | adduser NAME\n"
+    "       brisvel-hotsync conduits | register CREATOR CLASS [NAME [TYPE]] | unregister CREATOR\n"
+    "       brisvel-hotsync queue USER FILE\n"
+    "       brisvel-hotsync sync --handheld FOLDER [--conduit-timeout MILLISECONDS]\n"
+    "       brisvel-hotsync --help | --version\n"
+    "The HotSync manager: conduit registrations and users live in the registry store under\n"
+    "HKEY_CURRENT_USER\\Software\\Brisvel\\HotSync, each user's files in <Brisvel "
+    "home>/HotSync/USER/.\n"
+    "\n"
+    "  install     make HotSync installed on this PC (records this program's path)\n"
+    "  uninstall   make it not installed and remove every conduit registration\n"
+    "  status      say whether HotSync is installed\n"
+    "  users       list the HotSync users: id and name\n"
+    "  adduser     add a HotSync user (a handheld with that user name syncs as that user)\n"
+    "  conduits    list the registrations: creator, COM client class, priority, title\n"
+    "  register    register CLASS as the conduit for the four-character CREATOR id (Brisvel's\n"
+    "              conduits use Brisvel.cPalmSync), titled NAME; TYPE is the database type it\n"
+    "              creates (default DATA)\n"
+    "  unregister  remove the registration for CREATOR\n"
+    "  queue       queue a PDB or PRC file to be installed at USER's next HotSync\n"
+    "  sync        run a HotSync with the simulated handheld in FOLDER; each conduit's component\n"
+    "              program is $BRISVEL_PROGRAM, else brisvel beside this program, started with\n"
+    "              -Embedding; one that says nothing for the time-out (default 600000 ms, or the\n"
+    "              DWORD ConduitTimeout under the key above) is ended and counts as failed\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (for sync: a file or conduit failed, or the handheld's user\n"
+    "is not a HotSync user here), 64 wrong usage.\n";
+
+int Usage(const std::string& complaint) {
+    fprintf(stderr, "brisvel-hotsync: %s\n%s", complaint.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int Failed(const std::string& what) {
+    fprintf(stderr, "brisvel-hotsync: %s\n", what.c_str());
+    return kExitFailed;
+}
+
+int Install() {
+    HotSyncRegistry().Install(platform::ExecutablePath());
+    printf("HotSync installed\n");
+    return kExitOk;
+}
+
+int Uninstall() {
+    HotSyncRegistry().Uninstall();
+    printf("HotSync uninstalled\n");
+    return kExitOk;
+}
+
+int Status() {
+    printf("%s\n",
+           HotSyncRegistry().Installed() ? "HotSync is installed" : "HotSync is not installed");
+    return kExitOk;
+}
+
+int Users() {
+    const PDUserData users;
+    for (int32_t id : users.GetUserIDs())
+        printf("%u\t%s\n", static_cast<uint32_t>(id), users.GetUserName(id).c_str());
+    return kExitOk;
+}
+
+int AddUser(const std::string& name) {
+    const int32_t id = PDUserData().AddUser(name);
+    printf("added %s with user id %u\n", name.c_str(), static_cast<uint32_t>(id));
+    return kExitOk;
+}
+
+int Conduits() {
+    for (const PDConduitInfo& info : PDConduitManager().Conduits())
+        printf("%s\t%s\t%d\t%s\n", PDUtility::CodeToText(info.CreatorID()).c_str(),
+               info.COMClient().c_str(), info.Priority(), info.Title().c_str());
+    return kExitOk;
+}
+
+int32_t CreatorNumber(const PDConduitManager& manager, const std::string& creator) {
+    const int32_t number = manager.GetCreatorIDFromString(creator);
+    if (number == 0)
+        Raise(errInvalidCall, "brisvel-hotsync",
+              "\"" + creator + "\" is not a creator id (four characters)");
+    return number;
+}
+
+int Register(const std::vector<std::string>& args) {
+    const PDConduitManager manager;
+    PDConduitInfo info;
+    info.COMClient(args[2]);
+    info.CreatorID(CreatorNumber(manager, args[1]));
+    info.Folder("");
+    info.Database("");
+    info.DatabaseType(args.size() > 4 ? args[4] : "");
+    info.Title(args.size() > 3 ? args[3] : "");
+    info.Priority(2);
+    manager.RegisterConduit(info);
+    PDHotSyncNotify().Notify();
+    printf("registered %s for %s\n", args[2].c_str(), args[1].c_str());
+    return kExitOk;
+}
+
+int Unregister(const std::string& creator) {
+    const PDConduitManager manager;
+    manager.UnregisterConduit(CreatorNumber(manager, creator));
+    PDHotSyncNotify().Notify();
+    printf("unregistered %s\n", creator.c_str());
+    return kExitOk;
+}
+
+int Queue(const std::string& user, const std::string& file) {
+    const int32_t id = PDUserData().GetUserID(user);
+    if (id == 0) return Failed("no HotSync user is named \"" + user + "\"");
+    PDInstall().InstallFile(id, file);
+    printf("queued %s for %s\n", file.c_str(), user.c_str());
+    return kExitOk;
+}
+
+std::chrono::milliseconds RegistryTimeout() {
+    platform::RegValue value;
+    uint32_t ms = 0;
+    if (HotSyncRegistry().Store().QueryValue(kHotSyncRoot, kHotSyncKey, "ConduitTimeout", value) ==
+            platform::ERROR_SUCCESS &&
+        platform::RegDataDword(value.Data, ms) && ms > 0)
+        return std::chrono::milliseconds(ms);
+    return std::chrono::minutes(10);
+}
+
+std::string ConduitProgram() {
+    const char* program = std::getenv("BRISVEL_PROGRAM");
+    if (program && *program) return program;
+    return platform::ExecutableFolder() + "/brisvel";
+}
+
+int Sync(const std::string& folder, std::chrono::milliseconds timeout) {
+    handheld::SimulatedHandheld device(folder);
+    hotsync::SessionSettings settings;
+    settings.conduitCommand = {ConduitProgram(), "-Embedding"};
+    settings.conduitTimeout = timeout;
+    settings.pcId = hotsync::HotSyncSession::ThisPcId();
+    const hotsync::SessionOutcome outcome = hotsync::HotSyncSession(device, settings).Run();
+    if (!outcome.problem.empty()) return Failed("nothing synchronized: " + outcome.problem);
+    fputs(outcome.log.Text().c_str(), stdout);
+    return outcome.succeeded ? kExitOk : kExitFailed;
+}
+
+int SyncCommand(const std::vector<std::string>& args) {
+    std::string folder;
+    std::chrono::milliseconds timeout = RegistryTimeout();
+    for (size_t i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(args[i] + " needs a value");
+        int64_t ms = 0;
+        if (args[i] == "--handheld")
+            folder = args[i + 1];
+        else if (args[i] == "--conduit-timeout" && ParseInteger(args[i + 1], ms) && ms > 0)
+            timeout = std::chrono::milliseconds(ms);
+        else
+            return Usage("sync: unknown or wrong option \"" + args[i] + "\"");
+    }
+    if (folder.empty()) return Usage("sync needs --handheld FOLDER");
+    return Sync(folder, timeout);
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage("no command given");
+    const std::string& command = args[0];
+    const size_t n = args.size();
+    if (command == "-h" || command == "--help") return fputs(kUsage, stdout), kExitOk;
+    if (command == "--version")
+        return printf("brisvel-hotsync (Brisvel) %s\n", BRISVEL_VERSION), kExitOk;
+    if (command == "install" && n == 1) return Install();
+    if (command == "uninstall" && n == 1) return Uninstall();
+    if (command == "status" && n == 1) return Status();
+    if (command == "users" && n == 1) return Users();
+    if (command == "conduits" && n == 1) return Conduits();
+    if (command == "adduser" && n == 2) return AddUser(args[1]);
+    if (command == "register" && n >= 3 && n <= 5) return Register(args);
+    if (command == "unregister" && n == 2) return Unregister(args[1]);
+    if (command == "queue" && n == 3) return Queue(args[1], args[2]);
+    if (command == "sync") return SyncCommand(args);
+    for (const char* known : {"install", "uninstall", "status", "users", "conduits", "adduser",
+                              "register", "unregister", "queue"})
+        if (command == known) return Usage("wrong arguments for " + command);
+    return Usage("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const Error& e) {
+        return Failed(Describe(e));
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+}
