@@ -1,6 +1,8 @@
 // A 4 MB database on the Pocket PC copied down into its working copy and written back through
 // cFilePPC (one byte changed, so the write-back happens), beside a plain copy of the same file down
-// to a local file and back, measured in the same run.
+// to a local file and back, measured in the same run. The plain copy writes over the files of its
+// last round, and the file system then waits for the earlier write-out of their pages; the same
+// copy into new files, which cFilePPC also writes, is the stricter floor, reported beside it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,8 +64,11 @@ void BM_PpcCopyDownAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_PpcCopyDownAndBack)->Unit(benchmark::kMillisecond);
 
-// cp down and cp back: each a read of the whole file and a write of it elsewhere.
-void CopyFile(const std::string& from, const std::string& to, std::vector<char>& buffer) {
+// cp down and cp back: each a read of the whole file and a write of it elsewhere; `fresh` removes
+// the target first.
+void CopyFile(const std::string& from, const std::string& to, std::vector<char>& buffer,
+              bool fresh = false) {
+    if (fresh) ::unlink(to.c_str());
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     ::close(in);
@@ -72,17 +77,19 @@ void CopyFile(const std::string& from, const std::string& to, std::vector<char>&
     ::close(out);
 }
 
+// Arg 0: over the files of the last round; 1: into new files.
 void BM_PpcCopyDownAndBackFloor(benchmark::State& state) {
     Device& device = TheDevice();
     std::vector<char> buffer(kBytes);
     const std::string back = device.file + ".copy";
+    const bool fresh = state.range(0) != 0;
     for (auto _ : state) {
-        CopyFile(device.file, device.local, buffer);
-        CopyFile(device.local, back, buffer);
+        CopyFile(device.file, device.local, buffer, fresh);
+        CopyFile(device.local, back, buffer, fresh);
     }
     std::filesystem::remove(back);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBytes) * 2);
 }
-BENCHMARK(BM_PpcCopyDownAndBackFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PpcCopyDownAndBackFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

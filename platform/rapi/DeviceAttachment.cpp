@@ -22,11 +22,11 @@ constexpr const char* kSource = "DeviceAttachment";
 constexpr std::chrono::milliseconds kDefaultConnectWait{10000};
 std::optional<std::chrono::milliseconds> processConnectWait;
 
-std::string AttachedFile() {
+}  // namespace
+
+std::string AttachedRecordPath() {
     return ActiveSyncFolder() + "/attached";
 }
-
-}  // namespace
 
 std::string ActiveSyncFolder() {
     return platform::BrisvelHome() + "/activesync";
@@ -39,18 +39,18 @@ std::string AttachDevice(const std::string& deviceFolder) {
         Raise(errPathAccess, kSource, deviceFolder + ": not a folder that can be attached");
     AtomicWriteOptions options;
     options.MakeFolders = true;
-    AtomicFile::Write(AttachedFile(), folder.string() + "\n", options);
+    AtomicFile::Write(AttachedRecordPath(), folder.string() + "\n", options);
     return folder.string();
 }
 
 void DetachDevice() {
-    std::string path = AttachedFile();
+    std::string path = AttachedRecordPath();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         Raise(errPathAccess, kSource, path + ": " + std::strerror(errno));
 }
 
 std::string AttachedDeviceFolder() {
-    std::string path = AttachedFile();
+    std::string path = AttachedRecordPath();
     std::string bytes;
     int error = AtomicFile::Read(path, bytes);
     if (error == ENOENT) return "";

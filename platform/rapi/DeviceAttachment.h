@@ -22,6 +22,8 @@ std::string AttachDevice(const std::string& deviceFolder);
 void DetachDevice();
 // The attached device folder; "" when none is.
 std::string AttachedDeviceFolder();
+// <Brisvel home>/activesync/attached, resolved at each call.
+std::string AttachedRecordPath();
 
 // How long a connection attempt waits for the attached device to answer: the value set with
 // SetConnectWait in this process, else ConnectWait= of the settings file, else 10 s.

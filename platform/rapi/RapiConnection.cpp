@@ -19,6 +19,10 @@ HRESULT RapiConnection::Init(RAPIINIT* init) {
     connectionError_ = 0;
     deviceError_ = 0;
     try {
+        // The state before the read: a record rewritten in between is read again at the next call.
+        recordPath_ = AttachedRecordPath();
+        struct stat st {};
+        recordState_ = ::stat(recordPath_.c_str(), &st) == 0 ? StateOf(st) : RecordState{};
         std::string folder = AttachedDeviceFolder();
         if (folder.empty()) return connectionError_ = E_FAIL;
         device_ = std::make_unique<RapiDevice>(folder);
@@ -63,19 +67,37 @@ const RapiDevice* RapiConnection::Device() {
         std::chrono::steady_clock::now() >= answerAt_)
         Answer();
     if (state_ == State::kConnected) {
-        std::string attached;
-        try {
-            attached = AttachedDeviceFolder();
-        } catch (const Error&) {
-            attached.clear();  // a record that cannot be read attaches nothing
-        }
-        if (attached == device_->Folder()) return device_.get();
+        if (StillAttached()) return device_.get();
         files_.clear();
         keys_.clear();
         state_ = State::kLost;
     }
     connectionError_ = kConnectionClosed;
     return nullptr;
+}
+
+bool RapiConnection::StillAttached() {
+    struct stat st {};
+    if (::stat(recordPath_.c_str(), &st) != 0) return false;  // detached
+    const RecordState now = StateOf(st);
+    if (now == recordState_) return true;
+    std::string attached;
+    try {
+        attached = AttachedDeviceFolder();
+    } catch (const Error&) {
+        attached.clear();  // a record that cannot be read attaches nothing
+    }
+    if (attached != device_->Folder()) return false;
+    recordState_ = now;
+    return true;
+}
+
+RapiConnection::RecordState RapiConnection::StateOf(const struct stat& st) {
+    constexpr int64_t kNs = 1000000000;
+    return RecordState{static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+                       static_cast<int64_t>(st.st_size),
+                       st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
+                       st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
 }
 
 HANDLE RapiConnection::AddFile(OpenFile file) {

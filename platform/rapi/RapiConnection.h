@@ -5,12 +5,16 @@
 // A connection starts when CeRapiInitEx finds a device attached (DeviceAttachment.h) and ends at
 // CeRapiUninit. The device answers after its AnswerDelay, or never (Answers=0); the answer is
 // taken when the init event is waited on, or by the first call after it is due. Every call looks
-// at the attached-device record again: once the device is detached (or another is attached) the
+// at the attached-device record of the home the connection was made in (a look at its state,
+// and a read only when it changed): once the device is detached (or another is attached) the
 // connection is lost, its handles are closed, and every call fails with the connection error
 // 0x80072775 until the next CeRapiInitEx.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,9 +69,22 @@ class RapiConnection {
     void Reset();
     void Answer();
     HANDLE NextHandle();
+    // Whether the record still names the connected device.
+    bool StillAttached();
+
+    // The attached-device record as it was when last read: a record in the same state names the
+    // same device.
+    struct RecordState {
+        int64_t device = 0, inode = 0, size = -1;
+        int64_t modifiedNs = 0, changedNs = 0;
+        bool operator==(const RecordState&) const = default;
+    };
+    static RecordState StateOf(const struct stat& st);
 
     State state_ = State::kClosed;
     std::unique_ptr<RapiDevice> device_;
+    std::string recordPath_;
+    RecordState recordState_;
     RAPIINIT* init_ = nullptr;
     HANDLE event_ = 0;
     std::chrono::steady_clock::time_point answerAt_;

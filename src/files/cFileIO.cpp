@@ -239,7 +239,7 @@ void cFileIO::CloseFile() {
                 written_ = true;
             }
         }
-        if (writable_ && written_ && ::fsync(fd_) != 0) {
+        if (writable_ && written_ && flushOnClose_ && ::fsync(fd_) != 0) {
             Failed(errno, "cannot flush " + FullFileName());
             throw SystemError(errDeviceIo, lastErrno_);
         }

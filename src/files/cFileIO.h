@@ -102,6 +102,9 @@ class cFileIO : public IPCFile, public CheckedFile, public Object {
 
     // How long OpenFile waits for a lock another process holds before it fails.
     void LockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    // Whether CloseFile flushes what was written to the disk (the default). A file that is only
+    // a cache of one kept elsewhere, and deleted after use, need not be.
+    void FlushOnClose(bool flush) { flushOnClose_ = flush; }
 
     // The full path of the last file made by SetTempFileInfo.
     const std::string& TempFileName() const { return tempFileName_; }
@@ -147,6 +150,7 @@ class cFileIO : public IPCFile, public CheckedFile, public Object {
     int fd_ = -1;
     bool truncateOnClose_ = false, writable_ = false, readable_ = false, written_ = false;
     bool utf16_ = false;
+    bool flushOnClose_ = true;
     int32_t cursor_ = 0;
     std::string tempFileName_;
     Date created_, accessed_, modified_;

@@ -146,9 +146,16 @@ bool cFilePPC::CopyDown(const std::string& shownName) {
 // Every failure of the write-back is passed over: the device keeps the copy it had.
 void cFilePPC::CloseFile() {
     if (!work_.IsOpen()) return;
-    if (!readOnly_ && written_)
-        IgnoreErrors(
-            [&] { WriteBack(created_, device_.AccessDateTime(), device_.ModifyDateTime()); });
+    if (!readOnly_ && written_) {
+        const BlockSource fromWorkingCopy = [this](int32_t p, int32_t count,
+                                                   std::vector<uint8_t>& bytes) {
+            work_.ReadByteArray(bytes, p, count);
+        };
+        IgnoreErrors([&] {
+            WriteBack(std::max(work_.FileSize(), 0), fromWorkingCopy, created_,
+                      device_.AccessDateTime(), device_.ModifyDateTime());
+        });
+    }
     Discard();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ class cFilePPC : public IPCFile, public CheckedFile, public Object {
     // what remains): n up to 1 000, n / 2 up to 100 000, n / 5 up to 1 000 000, else n / 20.
     static int32_t BlockSize(int32_t n);
 
-    cFilePPC() = default;
+    // The working copy is only a cache of the device file, deleted at close: never flushed.
+    cFilePPC() { work_.FlushOnClose(false); }
     // Closes and deletes the working copy and closes the device file, without a write-back.
     ~cFilePPC() override;
     cFilePPC(const cFilePPC&) = delete;
@@ -90,9 +92,9 @@ class cFilePPC : public IPCFile, public CheckedFile, public Object {
     int LastErrno() const override { return lastErrno_; }
     std::string LastFailure() const override { return failure_; }
     bool LastOpenFoundNoFile() const override { return foundNoFile_; }
-    // Makes the bytes a local working copy (atomically, as any local save), then writes it to the
-    // device by the same safe write-back as CloseFile, with the two dates. The file must be
-    // closed. Raises brisvel::Error naming the device file; the device keeps its earlier copy.
+    // Writes the bytes to the device by the same safe write-back as CloseFile, with the two
+    // dates, straight from memory (no working copy is made for them). The file must be closed.
+    // Raises brisvel::Error naming the device file; the device keeps its earlier copy.
     void ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) override;
     size_t ReadAt(uint8_t* to, uint32_t offset, uint32_t size) override;
 
@@ -103,10 +105,15 @@ class cFilePPC : public IPCFile, public CheckedFile, public Object {
   private:
     static constexpr const char* kWorkPrefix = "PDB";  // of the working copy's name in TEMP
 
+    // Where a write-back takes its bytes from: fills `bytes` with the `count` bytes at `p`.
+    using BlockSource = std::function<void(int32_t p, int32_t count, std::vector<uint8_t>& bytes)>;
+
     bool CopyDown(const std::string& shownName);
-    // The write-back of the open working copy; raises brisvel::Error when it does not complete.
-    void WriteBack(Date created, Date accessed, Date modified);
-    void CopyToPart(cFileRAPI& part, const std::string& partName);
+    // The write-back of n bytes from `source`; raises brisvel::Error when it does not complete.
+    void WriteBack(int32_t n, const BlockSource& source, Date created, Date accessed,
+                   Date modified);
+    void CopyToPart(cFileRAPI& part, const std::string& partName, int32_t n,
+                    const BlockSource& source);
     // Completes or clears what an interrupted write-back left beside the device file `name`.
     void FinishEarlierWriteBack(const std::string& name);
     // Closes the device file without the cut at the cursor that cFileRAPI makes at close.

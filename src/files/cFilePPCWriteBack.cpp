@@ -1,7 +1,8 @@
 // The write-back of cFilePPC. It does not write over the device file in place, where a connection
 // dropped or the program killed midway would leave it half-written: one whole copy of the file is
 // on the device at every moment, the old one or the new one. The steps, for a device file X:
-//   1. the working copy is written to X.bvlpart beside X, in blocks, with X's dates;
+//   1. the working copy (for a whole-file save, the bytes in memory) is written to X.bvlpart
+//      beside X, in blocks, with X's dates;
 //   2. when all of it is there, X.bvlpart is renamed X.bvlnew: from now on the new copy is whole;
 //   3. X is closed and deleted, and X.bvlnew is renamed X.
 // Cut short in step 1, the device holds the old X and part of X.bvlpart, which is never used. Cut
@@ -10,6 +11,7 @@
 // replaces X and X.bvlpart is deleted (FinishEarlierWriteBack).
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "brisvel/Error.h"
 #include "common/IgnoreErrors.h"
@@ -44,17 +46,18 @@ void cFilePPC::FinishEarlierWriteBack(const std::string& name) {
     rapi::CeDeleteFile(rapi::ToUtf16(name + kPartSuffix));
 }
 
-void cFilePPC::WriteBack(Date created, Date accessed, Date modified) {
+void cFilePPC::WriteBack(int32_t n, const BlockSource& source, Date created, Date accessed,
+                         Date modified) {
     const std::string name = device_.FullFileName();
     const std::string partName = name + kPartSuffix;
     RunContext& run = CurrentRun();
-    run.ShowFileProgress(device_.FileName(), std::max(work_.FileSize(), 0), false);
+    run.ShowFileProgress(device_.FileName(), n, false);
     try {
         FinishEarlierWriteBack(name);
         cFileRAPI part;
         if (!part.OpenFile(partName, "W"))
             Raise(errPathAccess, kSource, "cannot create " + partName + ": " + DeviceFailure(part));
-        CopyToPart(part, partName);
+        CopyToPart(part, partName, n, source);
         part.FileTimes(created, accessed, modified);
         part.CloseFile();  // it ends where the copy ended: no cut, the dates stay
         if (!part.MoveFile("", name + kWholeSuffix)) {
@@ -75,16 +78,16 @@ void cFilePPC::WriteBack(Date created, Date accessed, Date modified) {
 }
 
 // A short transfer (the device full or no longer answering) deletes the partial copy.
-void cFilePPC::CopyToPart(cFileRAPI& part, const std::string& partName) {
+void cFilePPC::CopyToPart(cFileRAPI& part, const std::string& partName, int32_t n,
+                          const BlockSource& source) {
     RunContext& run = CurrentRun();
-    const int32_t n = std::max(work_.FileSize(), 0);
     int32_t block = BlockSize(n);
     std::vector<uint8_t> bytes;
     int32_t p = 0;
     while (p < n) {
         block = std::min(block, n - p);
         bytes.clear();
-        work_.ReadByteArray(bytes, p, block);
+        source(p, block, bytes);
         part.WriteByteArray(bytes, p);
         if (static_cast<int32_t>(bytes.size()) != block || part.CurrentPos() != p + block) {
             const int32_t reached = std::max(part.CurrentPos(), p);
@@ -94,23 +97,25 @@ void cFilePPC::CopyToPart(cFileRAPI& part, const std::string& partName) {
                   "only " + std::to_string(reached) + " of " + std::to_string(n) +
                       " bytes reached " + partName + "; the device keeps its earlier copy");
         }
-        p = work_.CurrentPos();
+        p += block;
         run.UpdateFileProgress(p);
     }
 }
 
+// The bytes go to the device from memory: a working copy of them would only be written and read
+// again on the way.
 void cFilePPC::ReplaceContent(const std::vector<uint8_t>& bytes, Date created, Date modified) {
     ClearFailure();
     if (work_.IsOpen()) Raise(errApplication, kSource, FullFileName() + " is open; not replaced");
     try {
-        workMade_ = work_.OpenTempFile("", "", kWorkPrefix) || !work_.TempFileName().empty();
-        work_.CloseFile();
-        if (!workMade_)
-            Raise(errPathAccess, kSource, "cannot make a working copy in the TEMP folder");
-        work_.ReplaceContent(bytes, created, modified);
-        if (!work_.OpenFile(work_.TempFileName(), "R"))
-            Raise(errPathAccess, kSource, "cannot reopen the working copy " + work_.TempFileName());
-        WriteBack(created, Date(), modified);
+        if (bytes.size() > static_cast<size_t>(INT32_MAX))
+            Raise(errApplication, kSource,
+                  std::to_string(bytes.size()) + " bytes do not fit a device file");
+        const BlockSource fromMemory = [&bytes](int32_t p, int32_t count,
+                                                std::vector<uint8_t>& block) {
+            block.assign(bytes.begin() + p, bytes.begin() + p + count);
+        };
+        WriteBack(static_cast<int32_t>(bytes.size()), fromMemory, created, Date(), modified);
     } catch (const Error& e) {
         Failed(e.Number() == errDiskFull ? ENOSPC : EIO,
                "cannot write " + FullFileName() + " to the device: " + e.Description());

@@ -19,8 +19,10 @@ class cFileRAPI : public IPCFile, public Object {
     // The error OpenFile records when the device connection is closed or lost.
     static constexpr int32_t kConnectionClosedNo = -2147014795;  // 0x80072775
     static constexpr const char* kConnectionClosedMsg = "Connection to ActiveSync has been closed.";
-    // Bytes moved by one device read or write; larger transfers take several.
-    static constexpr uint32_t kTransferBlock = 64 * 1024;
+    // Bytes moved by one device read or write; larger transfers take several. Each is a round
+    // trip to the device, and the blocks cFilePPC moves (a twentieth of a file above 1 MB) stay
+    // within one up to files of 20 MB.
+    static constexpr uint32_t kTransferBlock = 1024 * 1024;
 
     cFileRAPI() = default;
     // Releases the device handle of a file left open, without the cut at the cursor that

@@ -66,7 +66,8 @@ std::vector<SimulatedHandheld::Listed> SimulatedHandheld::Catalogue() const {
     std::vector<Listed> list;
     for (FolderEntry& e : folder_.Scan())
         if (e.headerRead) list.push_back({e.name, e.path, e.header, 0});
-    for (const auto& [handle, o] : open_) {
+    for (const auto& [handle, open] : open_) {
+        const OpenDatabase& o = open;
         const Listed entry{o.name, o.path, o.db.header, handle};
         auto it = std::find_if(list.begin(), list.end(), [&](const Listed& l) {
             return l.path == o.path || l.path == o.originalPath;

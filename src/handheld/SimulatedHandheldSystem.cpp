@@ -108,7 +108,7 @@ dlp::Response SimulatedHandheld::OpenConduit(const dlp::Request& m) {
 }
 
 // Every database is closed; a sync that ended normally after the desktop wrote the sync date is
-// the handheld's last successful one.
+// the handheld's last successful one. The handheld is then ready for the next sync.
 dlp::Response SimulatedHandheld::EndOfSync(const dlp::Request& m) {
     const auto r = Args<dlp::EndOfSyncRequest>(m);
     CloseAll();
@@ -120,6 +120,7 @@ dlp::Response SimulatedHandheld::EndOfSync(const dlp::Request& m) {
     }
     wroteSyncDate_ = false;
     findCursor_ = 0;
+    lastHandle_ = 0;  // the next sync's handles start again at 1
     return dlp::EmptyResponse(m.function);
 }
 

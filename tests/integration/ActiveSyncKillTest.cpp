@@ -68,6 +68,7 @@ class ActiveSyncKillTest : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(Documents());
+        fs::create_directories(temp_);
         TempDir::WriteFile(device_ + ".device/registry/HKEY_LOCAL_MACHINE.reg",
                            "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Ident]\r\n"
                            "\"Name\"=\"Pocket_PC\"\r\n");
@@ -109,20 +110,24 @@ class ActiveSyncKillTest : public testing::Test {
         return Now();
     }
     RunResult CleanRun(const std::string& when) {
-        RunResult run = home_.Run(Args());
+        RunResult run = home_.Run(Args(), Options());
         EXPECT_EQ(run.status, 0) << when << ": " << run.Describe();
         return run;
     }
 
+    // A killed run leaves its working copy in TEMP: the test's own, removed with its home.
+    RunOptions Options() const { return RunOptions{.env = {"TEMP=" + temp_}}; }
+
     MemoHome home_;
     std::string device_ = home_.Root() + "/ppc";
+    std::string temp_ = home_.Root() + "/temp";
 };
 
 // The kills fall at moments spread from the start of the write-back to a little past its end.
 TEST_F(ActiveSyncKillTest, AKilledWriteBackLeavesMemoDbWholeOnTheDevice) {
     CleanRun("the first run");
     Edit(0, 1);
-    RunningProgram timed = home_.Start(Args());
+    RunningProgram timed = home_.Start(Args(), Options());
     const double begun = WriteBackBegins(timed);
     const RunResult timedEnd = home_.Wait(timed);
     ASSERT_EQ(timedEnd.status, 0) << timedEnd.Describe();
@@ -135,7 +140,7 @@ TEST_F(ActiveSyncKillTest, AKilledWriteBackLeavesMemoDbWholeOnTheDevice) {
         Edit(k % kNotes, k + 2);
         bool pending = false;
         const Texts before = DeviceTexts(pending);
-        RunningProgram run = home_.Start(Args());
+        RunningProgram run = home_.Start(Args(), Options());
         const double delay = window * k / tries;
         const double from = WriteBackBegins(run);
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(

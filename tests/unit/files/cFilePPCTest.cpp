@@ -1,6 +1,7 @@
 // cFilePPC over a stand-in device: the block table, the copy down and back with its progress, when
 // a write-back happens, a cancelled copy down, a device lost in the middle of a write-back (the
-// device file stays whole) and the recovery of an interrupted one, and the PDB engine on top.
+// device file stays whole) and the recovery of an interrupted one, a whole-file save from memory,
+// and the PDB engine on top.
 #include "files/cFilePPC.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "brisvel/Error.h"
 #include "common/RunContext.h"
 #include "pdb/PDBDatabasePC.h"
 #include "support/PdbTestFiles.h"
@@ -232,6 +234,38 @@ TEST_F(FilePPCTest, DeviceLostDuringTheWriteBackLeavesItsFileWhole) {
         EXPECT_FALSE(Leftovers("f.pdb")) << "the next open clears what was left";
         again.CloseFile();
     }
+}
+
+// The save of a whole file goes to the device from memory, by the same safe write-back.
+TEST_F(FilePPCTest, ReplaceContentWritesTheDeviceFileWholeOrNotAtAll) {
+    const std::string oldContent(100001, 'o');
+    std::string newContent(100001, 'n');
+    for (size_t i = 0; i < newContent.size(); i += 3)
+        newContent[i] = static_cast<char>('a' + i % 26);
+    TempDir::WriteFile(Pc("f.pdb"), oldContent);
+    file.FullFileName("\\f.pdb");
+    run.onUpdate = [](int n) {
+        if (n == 3) DetachDevice();
+    };
+    EXPECT_THROW(file.ReplaceContent(Bytes(newContent), Date(40000.5), Date(41000.25)), Error);
+    EXPECT_EQ(file.LastErrno(), EIO);
+    EXPECT_NE(file.LastFailure().find("\\f.pdb"), std::string::npos) << file.LastFailure();
+    EXPECT_EQ(TempDir::ReadFile(Pc("f.pdb")), oldContent);
+    EXPECT_EQ(run.hides, 1);
+
+    run.onUpdate = nullptr;
+    Reconnect();
+    file.ReplaceContent(Bytes(newContent), Date(40000.5), Date(41000.25));
+    EXPECT_EQ(run.shown.back(), "f.pdb 100001 up");
+    EXPECT_EQ(run.updates, (std::vector<int32_t>{20000, 40000, 60000, 80000, 100000, 100001}));
+    EXPECT_EQ(TempDir::ReadFile(Pc("f.pdb")), newContent);
+    EXPECT_FALSE(Leftovers("f.pdb"));
+    EXPECT_EQ(WorkingCopies(), 0) << "none is made for a whole-file save";
+    cFileRAPI device;
+    ASSERT_TRUE(device.OpenFile("\\f.pdb", "R"));
+    EXPECT_EQ(device.CreateDateTime().Value(), 40000.5);
+    EXPECT_EQ(device.ModifyDateTime().Value(), 41000.25);
+    device.CloseFile();
 }
 
 TEST_F(FilePPCTest, NextOpenFinishesAnInterruptedReplacement) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "HandheldFixture.h"
+#include "handheld/HandheldDatabase.h"
 #include "handheld/HandheldWire.h"
 #include "support/NetSyncRecording.h"
 
@@ -112,7 +113,8 @@ class RecordingsTest : public HandheldTest {
         }
     }
 
-    void Replay(const std::string& name) {
+    // skip: functions the handheld does not answer, left out of the session.
+    void Replay(const std::string& name, std::set<uint8_t> skip = {}) {
         const std::string path = brisvel::test::NetSyncRecording(name);
         if (path.empty()) GTEST_SKIP() << "recording not found: " << name;
         const auto calls = brisvel::test::LoadRecordedSession(path);
@@ -120,6 +122,7 @@ class RecordingsTest : public HandheldTest {
         size_t n = 0;
         for (const brisvel::test::RecordedExchange& call : calls) {
             const dlp::Request request = Translate(dlp::DecodeRequest(call.request));
+            if (skip.count(request.function)) continue;
             const dlp::Response recorded = dlp::DecodeResponse(call.response);
             SCOPED_TRACE(name + " call " + std::to_string(n++) + " " +
                          dlp::FunctionName(request.function));
@@ -140,6 +143,11 @@ TEST_F(RecordingsTest, ASyncWithNothingToDo) {
     Replay("no-op-test.net.json");
 }
 
+// The storage information is not one of the functions the handheld answers ("not supported").
+TEST_F(RecordingsTest, TheUserTheClockAndTheNetworkSettings) {
+    Replay("device-info-test.net.json", {dlp::kReadStorageInfo});
+}
+
 TEST_F(RecordingsTest, CreateAndDeleteADatabase) {
     Replay("create-delete-db-test.net.json");
 }
@@ -147,8 +155,40 @@ TEST_F(RecordingsTest, CreateAndDeleteADatabase) {
 // The session deletes the MemoDB it finds before it creates its own.
 TEST_F(RecordingsTest, EighteenRoundsOfATwoWaySync) {
     Close(Create("MemoDB", 0, 0x44415441, 0x6D656D6F));
-    Restart();  // its handles start again at 1, as a handheld's do at the start of a sync
+    Ok0(dlp::ToRequest(dlp::EndOfSyncRequest{}));  // handles start again at 1 in the next sync
     Replay("sync-db-test.net.json");
+}
+
+// The MemoDB the session reads is made from what the session read of it: the check is that the
+// handheld hands back what it holds in the shapes and order a real one does.
+TEST_F(RecordingsTest, ReadAMemo) {
+    const std::string path = brisvel::test::NetSyncRecording("read-memo-test.net.json");
+    if (path.empty()) GTEST_SKIP() << "recording not found";
+    HandheldDatabase memo;
+    memo.header.name = "MemoDB";
+    memo.header.type = "DATA";
+    memo.header.creator = "memo";
+    for (const auto& call : brisvel::test::LoadRecordedSession(path)) {
+        const dlp::Request request = dlp::DecodeRequest(call.request);
+        const dlp::Response answer = dlp::DecodeResponse(call.response);
+        if (answer.error != dlp::kErrNone) continue;
+        if (request.function == dlp::kReadAppBlock) {
+            dlp::Block block;
+            dlp::FromResponse(answer, block);
+            memo.appInfo = block.data;
+            memo.hasAppInfo = true;
+        } else if (request.function == dlp::kReadRecord) {
+            dlp::Record record;
+            dlp::FromResponse(answer, record);
+            HandheldRecord& r = memo.Add(record.id, false);
+            r.flags = record.flags;
+            r.category = record.category;
+            r.data = record.data;
+        }
+    }
+    ASSERT_EQ(memo.records.size(), 1u);
+    SaveHandheldDatabase(PathOf("MemoDB.pdb"), memo);
+    Replay("read-memo-test.net.json");
 }
 
 }  // namespace

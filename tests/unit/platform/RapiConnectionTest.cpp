@@ -1,8 +1,10 @@
 // The connection to the attached device: no device, a device that answers late or never, a
-// detached device, the wait's setting, and the device's registry as the device name is read.
+// detached device or another one attached, the wait's setting, and the device's registry as the
+// device name is read.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/rapi/Utf16Text.h"
 #include "platform/registry/RegistryStore.h"
@@ -99,6 +101,29 @@ TEST_F(RapiConnectionTest, DetachingLosesTheConnectionUntilTheNextAttempt) {
     EXPECT_EQ(TempDir::ReadFile(Pc("f.pdb")), "a");
     HANDLE again = Open(u"\\f.pdb", OPEN_EXISTING);  // its lock went with it
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
+}
+
+// The record written again: naming the same device (in place, or anew as attach writes it) keeps
+// the connection; naming another device loses it.
+TEST_F(RapiConnectionTest, ARewrittenRecordKeepsTheConnectionOnlyForTheSameDevice) {
+    Connect();
+    const std::string record = AttachedRecordPath();
+    const std::string named = TempDir::ReadFile(record);
+    HANDLE file = Open(u"\\f.pdb", CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    TempDir::WriteFile(record,
+                       named + "\n");  // in place: the state changes, the device is the same
+    EXPECT_TRUE(Write(file, "a"));
+    AttachDevice(device_);
+    EXPECT_TRUE(Write(file, "b"));
+    EXPECT_EQ(CeRapiGetError(), S_OK);
+
+    const std::string other = home_.Path() + "/other";
+    std::filesystem::create_directories(other);
+    AttachDevice(other);
+    EXPECT_FALSE(Write(file, "c"));
+    EXPECT_EQ(CeRapiGetError(), kConnectionClosed);
+    EXPECT_EQ(TempDir::ReadFile(Pc("f.pdb")), "ab");
 }
 
 // The device name as the program reads it: the type and size first, then the data.
