@@ -56,6 +56,26 @@ void LogUnexpected(pdsync::PDSyncContext* context, const Error& error) {
     std::cerr << "brisvel: HotSync log: " << entry << "\n";
 }
 
+// The conduit HotSync runs: the creator id as text, the AppId registered for it (empty for none)
+// and the name the log gives it.
+struct Target {
+    std::string creatorText, appId, name;
+};
+
+Target FindTarget(pdsync::PDSyncContext& context) {
+    Target target;
+    target.creatorText = pdsync::PDUtility::CodeToText(context.SyncInformation()->CreatorId(), -1);
+    // Every run releases the list as it ends (SyncStop); a second run loads it again.
+    if (!gConduitList()) gConduitList() = std::make_shared<cConduitList>();
+    const cConduitList& list = *gConduitList();
+    const int16_t index = list.FindAppIdFromCreatorId(target.creatorText);
+    target.appId = list.AppId(index);
+    target.name = list.ApplicationName(index);
+    if (target.name.empty()) target.name = target.appId;
+    if (target.name.empty()) target.name = target.creatorText;
+    return target;
+}
+
 }  // namespace
 
 cPalmSync::cPalmSync() {
@@ -70,32 +90,21 @@ bool cPalmSync::BeginProcess() {
     std::shared_ptr<pdsync::PDSyncContext> context;
     try {
         context = pdsync::PDLibrary::Current().NewSyncContext();
-        const int32_t creatorId = context->SyncInformation()->CreatorId();
-        const std::string creatorText = pdsync::PDUtility::CodeToText(creatorId, -1);
-
-        // A run that failed released the list (SyncStop); a second run loads it again.
-        if (!gConduitList()) gConduitList() = std::make_shared<cConduitList>();
-        const cConduitList& list = *gConduitList();
-        const int16_t index = list.FindAppIdFromCreatorId(creatorText);
-        const std::string appId = list.AppId(index);
-        std::string name = list.ApplicationName(index);
-        if (name.empty()) name = appId;
-        if (name.empty()) name = creatorText;
-
+        const Target target = FindTarget(*context);
         StatusFormRelease release;
         gStatusForm() = std::make_shared<frmStatus>();
         gStatusForm()->Load();
         std::string error;
-        bool finished = gStatusForm()->BeginSync(appId, dftPalmHotSync, error);
+        bool finished = gStatusForm()->BeginSync(target.appId, dftPalmHotSync, error);
         if (!finished)
             gStatusForm()->SyncStop();
         else  // a save that failed at the end fails the run (and stops it) after all
             finished = gStatusForm()->SyncFinish(error);
         if (finished) {
-            Log(*context, name + "\n", kActivityFinished);
+            Log(*context, target.name + "\n", kActivityFinished);
         } else {
-            Log(*context, "CreatorID: " + creatorText, kActivityText);
-            Log(*context, name + "\n", kActivityFailed);
+            Log(*context, "CreatorID: " + target.creatorText, kActivityText);
+            Log(*context, target.name + "\n", kActivityFailed);
             Log(*context, error, kActivityText);
             if (ShowMessage)
                 ShowMessage(error);

@@ -206,7 +206,8 @@ TEST_F(cPalmSyncTest, UnexpectedErrorsAreOneEntryAndNeverRaised) {
 }
 
 TEST_F(cPalmSyncTest, ConduitInformationByInfoType) {
-    cPalmSync entry;
+    auto entry = std::make_unique<cPalmSync>();
+    EXPECT_TRUE(gConduitList());  // made with the object
     const std::pair<int32_t, Variant> cases[] = {
         {0, Variant("HotSync/ActiveSync Conduit Manager")},
         {1, Variant(int32_t{268435456})},
@@ -216,10 +217,12 @@ TEST_F(cPalmSyncTest, ConduitInformationByInfoType) {
         {-1, Variant()},
     };
     for (const auto& [infoType, expected] : cases) {
-        Variant value = entry.GetConduitInfo(infoType, 0x6D656D6F, 7, "Jane");
+        Variant value = entry->GetConduitInfo(infoType, 0x6D656D6F, 7, "Jane");
         EXPECT_EQ(value, expected) << infoType;
         EXPECT_EQ(value.Type(), expected.Type()) << infoType;
     }
+    entry.reset();
+    EXPECT_FALSE(gConduitList());
 }
 
 // The setup program here is a script that records its arguments and its parent, then blocks until
@@ -227,9 +230,9 @@ TEST_F(cPalmSyncTest, ConduitInformationByInfoType) {
 TEST_F(cPalmSyncTest, ConfigurationCallsStartTheSetupProgramAndReturnAtOnce) {
     const std::string fifo = dir_ / "release", out = dir_ / "started";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    TempDir::WriteFile(dir_ / "setup", "#!/bin/sh\necho \"$# $PPID\" > '" + out + ".tmp'\nmv '" +
-                                           out + ".tmp' '" + out + "'\ncat '" + fifo +
-                                           "' > /dev/null\n");
+    TempDir::WriteFile(dir_ / "setup", "#!/bin/sh\nexec > /dev/null 2>&1\necho \"$# $PPID\" > '" +
+                                           out + ".tmp'\nmv '" + out + ".tmp' '" + out +
+                                           "'\ncat '" + fifo + "' > /dev/null\n");
     ASSERT_EQ(chmod((dir_ / "setup").c_str(), 0700), 0);
     cPalmSync::SetupProgram(dir_ / "setup");
     cPalmSync entry;
@@ -244,8 +247,15 @@ TEST_F(cPalmSyncTest, ConfigurationCallsStartTheSetupProgramAndReturnAtOnce) {
         for (int i = 0; i < 3000 && !std::filesystem::exists(out); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::string started = std::filesystem::exists(out) ? TempDir::ReadFile(out) : "";
-        int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the script end
-        if (release >= 0) close(release);
+        // Lets the script end, once it is waiting (the open succeeds only with a reader there).
+        for (int i = 0; i < 3000; ++i) {
+            int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (release >= 0) {
+                close(release);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         EXPECT_TRUE(returned);
         done.get();
         EXPECT_EQ(started.substr(0, 2), "0 ");  // no arguments
