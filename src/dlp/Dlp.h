@@ -93,6 +93,11 @@ enum ErrorCode : uint16_t {
 // "not found", "read-only", ...; "error 0xNNNN" for a code not listed above.
 std::string ErrorName(uint16_t code);
 
+// A four-character code (creator id, database type) as its four bytes of text ("memo" for
+// 0x6D656D6F), and back (the first four bytes, 0-padded).
+std::string CodeText(uint32_t code);
+uint32_t TextCode(std::string_view text);
+
 // Record flags as they travel (the category goes in a byte of its own).
 enum RecordFlag : uint8_t {
     kRecDeleted = 0x80,

@@ -93,4 +93,17 @@ std::string ErrorName(uint16_t code) {
     return "error " + Hex(code, 4);
 }
 
+std::string CodeText(uint32_t code) {
+    std::string text(4, '\0');
+    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
+    return text;
+}
+
+uint32_t TextCode(std::string_view text) {
+    uint32_t code = 0;
+    for (size_t i = 0; i < 4; ++i)
+        code = (code << 8) | (i < text.size() ? static_cast<uint8_t>(text[i]) : 0u);
+    return code;
+}
+
 }  // namespace brisvel::dlp

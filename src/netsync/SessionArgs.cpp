@@ -5,7 +5,6 @@
 
 #include "dlp/DlpFunctions.h"
 #include "encoding/AnsiCodePage.h"
-#include "pdsync/PDDirect.h"
 
 namespace brisvel::netsync {
 namespace {
@@ -28,7 +27,7 @@ std::string Hex(dlp::ByteView bytes) {
 }
 
 std::string Code(uint32_t code) {
-    std::string text = pdsync::PDUtility::CodeToText(static_cast<int32_t>(code));
+    std::string text = dlp::CodeText(code);
     for (char c : text)
         if (c < 0x20 || c > 0x7E)
             return Hex(dlp::Bytes{uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8),

@@ -32,7 +32,8 @@ class HotSyncMemo : public ::testing::Test {
         home_.UseHandheld(handheld_);
         handheld::SimulatedHandheld::Prepare(handheld_, user_, 0);
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"install"}, {"register", "memo", "Brisvel.cPalmSync", "Memos", "DATA"},
+             {std::vector<std::string>{"install"},
+              {"register", "memo", "Brisvel.cPalmSync", "Memos", "DATA"},
               {"adduser", user_}}) {
             const RunResult result = Hotsync(args);
             ASSERT_EQ(result.status, 0) << args[0] << ": " << result.Describe();
@@ -46,7 +47,9 @@ class HotSyncMemo : public ::testing::Test {
         return home_.Run(args, options);
     }
     RunResult Sync() { return Hotsync({"sync", "--handheld", handheld_}); }
-    std::string HotSyncLog() const { return ReadFile(home_.Home() + "/HotSync/" + user_ + "/HotSync.log"); }
+    std::string HotSyncLog() const {
+        return ReadFile(home_.Home() + "/HotSync/" + user_ + "/HotSync.log");
+    }
     // Every file of the handheld but its own log of what it was told.
     std::map<std::string, std::string> HandheldFiles() const {
         return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName});
@@ -72,7 +75,8 @@ TEST_F(HotSyncMemo, NotesReachTheHandheldChangesComeBackAndAnUnchangedSyncWrites
     ASSERT_EQ(second.status, 0) << second.Describe();
     home_.ExpectWhole("after the handheld's edit");
     bool found = false;
-    for (const auto& [name, text] : home_.Notes()) found = found || text == "Edited on the handheld";
+    for (const auto& [name, text] : home_.Notes())
+        found = found || text == "Edited on the handheld";
     EXPECT_TRUE(found);
 
     // Nothing changed since: the handheld's databases and the notes stay as they are.

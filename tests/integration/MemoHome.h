@@ -57,7 +57,9 @@ class MemoHome {
     std::string DeviceFolder() const;
     std::string Database() const { return DatabaseFolder() + "/MemoDB.pdb"; }
     // Where MemoDB lives: the PC folder, or the folder of a simulated handheld once it is used.
-    std::string DatabaseFolder() const { return databaseFolder_.empty() ? PcFolder() : databaseFolder_; }
+    std::string DatabaseFolder() const {
+        return databaseFolder_.empty() ? PcFolder() : databaseFolder_;
+    }
     void UseHandheld(const std::string& folder) { databaseFolder_ = folder; }
     std::string Index() const { return DeviceFolder() + "/MemoDB.si.pdb"; }
     std::string State() const { return DeviceFolder() + "/MemoNotes.state"; }
