@@ -22,11 +22,13 @@ constexpr int kExitUsage = 64;
 
 const char* const kUsage =
     "Usage: brisvel-handheld --connect HOST:PORT [--user NAME] [--wait SECONDS] FOLDER\n"
+    "       brisvel-handheld --user NAME FOLDER\n"
     "       brisvel-handheld --help | --version\n"
     "\n"
     "Plays the handheld kept in FOLDER (its databases as PDB and PRC files, its user, clock and\n"
     "versions in handheld.ini) in one HotSync over the network with the desktop at HOST:PORT.\n"
-    "  --user NAME     gives the handheld that user first (making FOLDER when it is missing)\n"
+    "  --user NAME     gives the handheld that user first (making FOLDER when it is missing);\n"
+    "                  without --connect it only does that\n"
     "  --wait SECONDS  keeps trying to connect for that long while nobody listens (default 5)\n"
     "\n"
     "Exit status: 0 the sync ended with EndOfSync, 1 it did not (the reason on standard error),\n"
@@ -97,8 +99,14 @@ int Run(const std::vector<std::string>& args) {
             options.folder = arg;
         }
     }
-    if (!haveDesktop) return Usage("--connect HOST:PORT is needed");
     if (options.folder.empty()) return Usage("the handheld's FOLDER is needed");
+    if (!haveDesktop && options.haveUser) {
+        handheld::SimulatedHandheld::Prepare(options.folder, options.user, 0);
+        std::cout << "brisvel-handheld: the handheld in " << options.folder << " belongs to "
+                  << options.user << "\n";
+        return 0;
+    }
+    if (!haveDesktop) return Usage("--connect HOST:PORT is needed");
     return Sync(options);
 }
 

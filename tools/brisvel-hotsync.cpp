@@ -3,6 +3,7 @@
 // the queued files installed, then each conduit registered with Brisvel's class run in its own
 // component process (brisvel -Embedding) whose DLP requests it relays to the handheld.
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -60,7 +61,8 @@ constexpr const char* kUsage =
     "  unregister  remove the registration for CREATOR\n"
     "  queue       queue a PDB or PRC file to be installed at USER's next HotSync\n"
     "  sync        run a HotSync with the simulated handheld in FOLDER; each conduit's component\n"
-    "              program is $BRISVEL_PROGRAM, else brisvel beside this program, started with\n"
+    "              program is $BRISVEL_PROGRAM, else brisvel beside this program (in a build\n"
+    "              tree app/brisvel), started with\n"
     "              -Embedding; one that says nothing for the time-out (default 600000 ms, or the\n"
     "              DWORD ConduitTimeout under the key above) is ended and counts as failed\n"
     "  listen      serve handhelds that HotSync over the network (NetSync) until Ctrl-C or\n"
@@ -175,10 +177,15 @@ std::chrono::milliseconds RegistryTimeout() {
     return std::chrono::minutes(10);
 }
 
+// $BRISVEL_PROGRAM, else brisvel beside this program (an installation), else where a build
+// tree puts it.
 std::string ConduitProgram() {
     const char* program = std::getenv("BRISVEL_PROGRAM");
     if (program && *program) return program;
-    return platform::ExecutableFolder() + "/brisvel";
+    const std::string beside = platform::ExecutableFolder() + "/brisvel";
+    const std::string built = platform::ExecutableFolder() + "/../app/brisvel";
+    if (access(beside.c_str(), X_OK) != 0 && access(built.c_str(), X_OK) == 0) return built;
+    return beside;
 }
 
 int Sync(const std::string& folder, std::chrono::milliseconds timeout) {
