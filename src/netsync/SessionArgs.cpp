@@ -79,6 +79,69 @@ Args DbInfoArgs(const dlp::DbInfo& i) {
 
 Args RequestArgs(const dlp::Request& m) {
     switch (m.function) {
+        case dlp::kReadSysInfo: {
+            dlp::ReadSysInfoRequest r;
+            dlp::FromRequest(m, r);
+            return {Num("hostMajor", r.hostMajor), Num("hostMinor", r.hostMinor)};
+        }
+        case dlp::kWriteUserInfo: {
+            dlp::WriteUserInfoRequest r;
+            dlp::FromRequest(m, r);
+            return {Text("name", r.name), Num("userId", r.userId), Num("lastSyncPc", r.lastSyncPc),
+                    Text("lastSync", DateText(r.lastSync)), Num("modify", r.modify)};
+        }
+        case dlp::kReadDBList: {
+            dlp::ReadDBListRequest r;
+            dlp::FromRequest(m, r);
+            return {Num("flags", r.flags), Num("card", r.card), Num("start", r.start)};
+        }
+        case dlp::kCloseDB: {
+            dlp::CloseDBRequest r;
+            dlp::FromRequest(m, r);
+            if (r.all) return {Text("close", "all")};
+            return {Num("handle", r.handle)};
+        }
+        case dlp::kReadOpenDBInfo:
+        case dlp::kCleanUpDatabase:
+        case dlp::kResetSyncFlags:
+        case dlp::kReadNextModifiedRec:
+        case dlp::kResetRecordIndex: {
+            dlp::HandleArg r;
+            dlp::FromRequest(m, r);
+            return {Num("handle", r.handle)};
+        }
+        case dlp::kReadAppBlock:
+        case dlp::kReadSortBlock: {
+            dlp::ReadBlockRequest r;
+            dlp::FromRequest(m, r);
+            return {Num("handle", r.handle), Num("offset", r.offset), Num("length", r.length)};
+        }
+        case dlp::kWriteAppBlock:
+        case dlp::kWriteSortBlock: {
+            dlp::WriteBlockRequest r;
+            dlp::FromRequest(m, r);
+            return {Num("handle", r.handle), Num("size", r.data.size()), Text("data", Hex(r.data))};
+        }
+        case dlp::kDeleteRecord: {
+            dlp::DeleteRecordRequest r;
+            dlp::FromRequest(m, r);
+            return {Num("handle", r.handle), Num("flags", r.flags), Num("id", r.id)};
+        }
+        case dlp::kReadRecordIDList: {
+            dlp::ReadRecordIDListRequest r;
+            dlp::FromRequest(m, r);
+            return {Num("handle", r.handle), Num("start", r.start), Num("max", r.max)};
+        }
+        case dlp::kFindDB: {
+            dlp::FindDBRequest r;
+            dlp::FromRequest(m, r);
+            if (r.by == dlp::FindDBRequest::kByName)
+                return {Text("name", r.name), Num("options", r.options)};
+            if (r.by == dlp::FindDBRequest::kByHandle)
+                return {Num("handle", r.handle), Num("options", r.options)};
+            return {Text("type", Code(r.type)), Text("creator", Code(r.creator)),
+                    Num("options", r.options)};
+        }
         case dlp::kOpenDB: {
             dlp::OpenDBRequest r;
             dlp::FromRequest(m, r);
@@ -125,6 +188,29 @@ Args RequestArgs(const dlp::Request& m) {
 
 Args ResponseArgs(const dlp::Request* request, const dlp::Response& m) {
     switch (m.function) {
+        case dlp::kGetSysDateTime: {
+            dlp::DateTimeArg a;
+            dlp::FromResponse(m, a);
+            return {Text("date", DateText(a.date))};
+        }
+        case dlp::kReadOpenDBInfo: {
+            dlp::OpenDBInfo a;
+            dlp::FromResponse(m, a);
+            return {Num("records", a.recordCount)};
+        }
+        case dlp::kReadAppBlock:
+        case dlp::kReadSortBlock: {
+            dlp::Block a;
+            dlp::FromResponse(m, a);
+            return {Num("size", a.data.size()), Text("data", Hex(a.data))};
+        }
+        case dlp::kReadRecordIDList: {
+            dlp::RecordIdList a;
+            dlp::FromResponse(m, a);
+            std::string ids;
+            for (uint32_t id : a.ids) ids += (ids.empty() ? "" : " ") + std::to_string(id);
+            return {Num("count", a.ids.size()), Text("ids", ids)};
+        }
         case dlp::kReadUserInfo: {
             dlp::UserInfo a;
             dlp::FromResponse(m, a);
