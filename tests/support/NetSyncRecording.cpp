@@ -1,118 +1,23 @@
-// Reading recorded HotSync sessions; see NetSyncRecording.h. The reader takes exactly the shape
-// the recordings have, no more of JSON.
+// Reading recorded HotSync sessions (netsync's reader) as tests use them; see NetSyncRecording.h.
 #include "NetSyncRecording.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "brisvel/Error.h"
+#include "netsync/SessionDecode.h"
 
 namespace brisvel::test {
 
-namespace {
-
-class JsonCursor {
-  public:
-    JsonCursor(std::string text, std::string path)
-        : text_(std::move(text)), path_(std::move(path)) {}
-
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw std::runtime_error(path_ + ": offset " + std::to_string(at_) + ": " + what);
-    }
-    void Blanks() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-    }
-    bool Take(char c) {
-        Blanks();
-        if (at_ < text_.size() && text_[at_] == c) return ++at_, true;
-        return false;
-    }
-    void Expect(char c) {
-        if (!Take(c)) Fail(std::string("'") + c + "' expected");
-    }
-    std::string String() {
-        Expect('"');
-        const size_t end = text_.find('"', at_);
-        if (end == std::string::npos) Fail("unterminated string");
-        std::string value = text_.substr(at_, end - at_);
-        if (value.find('\\') != std::string::npos) Fail("escapes are not expected");
-        at_ = end + 1;
-        return value;
-    }
-    bool AtEnd() {
-        Blanks();
-        return at_ == text_.size();
-    }
-
-  private:
-    std::string text_, path_;
-    size_t at_ = 0;
-};
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-dlp::Bytes FromHex(const std::string& hex, const JsonCursor& cursor) {
-    if (hex.size() % 2 != 0) cursor.Fail("hex data of odd length");
-    dlp::Bytes out(hex.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int high = HexDigit(hex[2 * i]), low = HexDigit(hex[2 * i + 1]);
-        if (high < 0 || low < 0) cursor.Fail("not a hex digit in the data");
-        out[i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return out;
-}
-
-RecordedChunk ReadChunk(JsonCursor& in) {
-    RecordedChunk chunk;
-    bool haveType = false, haveData = false;
-    in.Expect('{');
-    do {
-        const std::string key = in.String();
-        in.Expect(':');
-        const std::string value = in.String();
-        if (key == "type") {
-            if (value != "read" && value != "write") in.Fail("type \"" + value + "\"");
-            chunk.write = value == "write";
-            haveType = true;
-        } else if (key == "data") {
-            chunk.data = FromHex(value, in);
-            haveData = true;
-        } else {
-            in.Fail("unknown key \"" + key + "\"");
-        }
-    } while (in.Take(','));
-    in.Expect('}');
-    if (!haveType || !haveData) in.Fail("a chunk without its type or data");
-    return chunk;
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error(path + ": cannot be read");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 std::vector<RecordedChunk> LoadRecording(const std::string& path) {
-    JsonCursor in(ReadWhole(path), path);
     std::vector<RecordedChunk> chunks;
-    in.Expect('[');
-    if (!in.Take(']')) {
-        do chunks.push_back(ReadChunk(in));
-        while (in.Take(','));
-        in.Expect(']');
+    try {
+        for (netsync::RecordedChunk& chunk : netsync::LoadRecording(path))
+            chunks.push_back({chunk.fromDesktop, std::move(chunk.data)});
+    } catch (const Error& e) {
+        throw std::runtime_error(e.Description());
     }
-    if (!in.AtEnd()) in.Fail("text after the array");
     return chunks;
 }
 
