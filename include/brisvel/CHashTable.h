@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +48,24 @@ class BRISVEL_EXPORT CHashTable {
     bool Exists(std::string_view key) const;
     // Adds an entry; a key already present raises error 457.
     void Add(std::string_view key, Variant value);
+    // An entry of AddMissing: the length of its key (in bytes) and its number.
+    struct PackedEntry {
+        uint32_t keyLength;
+        int32_t value;
+    };
+    // Adds each entry, in the order given, whose key the table does not hold yet (nor an earlier
+    // entry of the list), with its number as the value; an empty key is passed over. The keys lie
+    // back to back in `keys`: the first entry's key is its first keyLength bytes, the next entry's
+    // the bytes after them, and so on. The same as Add entry by entry with the duplicates
+    // skipped, only faster for many entries (the keys are taken over, not copied). Lengths that
+    // pass the end of `keys` raise error 5 and change nothing. Returns the number added.
+    int32_t AddMissing(std::string keys, std::span<const PackedEntry> entries);
     // The key's value, or an empty value for an absent key (which is not added). The reference
     // stays valid until the table is next changed.
     const Variant& Item(std::string_view key) const;
+    // The key's value as a signed 32-bit number (Variant::ToLong of a value of another kind), or
+    // nothing for an absent key; unlike Item, it never makes a Variant for a number.
+    std::optional<int32_t> LongItem(std::string_view key) const;
     // Stores the value (an object reference is a Variant holding an ObjectPtr), adding the entry
     // when the key is absent.
     void Item(std::string_view key, Variant value);

@@ -32,8 +32,6 @@ constexpr uint8_t kLongLength = 255;
 constexpr size_t kMaxKeyBytes = 32767;
 constexpr size_t kIdSize = 4;
 constexpr uint8_t kCategoryMask = 0x0F;
-// No more room than this is made ahead of the entries a file turns out to hold.
-constexpr int64_t kMaxReserve = 1 << 22;
 
 // ---- the record codec ---------------------------------------------------------------------------
 
@@ -88,6 +86,51 @@ bool IsUtf8(std::string_view bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
+// The entries read from the index file's records, in the file's order: their keys as the table
+// takes them (UTF-8) one after another in one store, with their lengths and ids. An entry with the
+// id 0 is left out, as one whose key is not valid UTF-8 in a record that says its keys are.
+class LoadedEntries {
+  public:
+    void Gather(const std::vector<uint8_t>& record, int flags) {
+        size_t at = 0;
+        int32_t id = 0;
+        std::string_view keyBytes;
+        // Past the last entry only the record's final 0 remains.
+        do {
+            if (!ReadEntry(record, at, id, keyBytes)) break;
+            if (id == 0) continue;
+            if (flags & CSyncIndex::kUtf8Keys) {
+                if (IsUtf8(keyBytes)) Keep(keyBytes, id);
+            } else if (IsAscii(keyBytes)) {
+                Keep(keyBytes, id);
+            } else {
+                Keep(AnsiCodePage::Decode(keyBytes), id);
+            }
+        } while ((flags & CSyncIndex::kSeveralEntries) && record.size() - at > 1);
+    }
+    // Makes room for `records` records like the ones gathered so far (within bounds: a damaged
+    // file may say anything), so that the stores grow once.
+    void Expect(int64_t records) {
+        if (entries_.empty()) return;
+        constexpr int64_t kMaxEntries = int64_t{1} << 22;
+        constexpr int64_t kMaxKeyBytes = int64_t{1} << 26;
+        const auto entries = static_cast<int64_t>(entries_.size());
+        const auto keyBytes = static_cast<int64_t>(keys_.size());
+        entries_.reserve(static_cast<size_t>(std::min(entries * records, kMaxEntries)));
+        keys_.reserve(static_cast<size_t>(std::min(keyBytes * records * 9 / 8, kMaxKeyBytes)));
+    }
+    // Hands the entries to the table, which takes their keys over.
+    void AddTo(CHashTable& table) { table.AddMissing(std::move(keys_), entries_); }
+
+  private:
+    void Keep(std::string_view key, int32_t id) {
+        keys_.append(key);
+        entries_.push_back(CHashTable::PackedEntry{static_cast<uint32_t>(key.size()), id});
+    }
+    std::string keys_;
+    std::vector<CHashTable::PackedEntry> entries_;
+};
+
 // The index goes on whatever the window events did.
 void PassOverDoEvents() {
     IgnoreErrors([] { CurrentRun().DoEvents(); });
@@ -116,7 +159,6 @@ struct CSyncIndex::Impl {
     void DiscardIndexDatabase();
     [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
     void ReadRecords(PDBDatabasePC& db);
-    void AddLoaded(std::string_view key, int32_t id);
 };
 
 // ---- life ---------------------------------------------------------------------------------------
@@ -194,13 +236,12 @@ void CSyncIndex::Load() {
     impl_->changed_ = false;  // the entries were added as the file holds them
 }
 
+// The entries of every record are gathered first (their keys copied into one store, since a
+// record's bytes last only until the next read) and then added to the table at once.
 void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
     PDBByteStream stream;
-    std::string_view keyBytes;
+    LoadedEntries loaded;
     const int32_t count = db.RecordCount();
-    // The first record says how many entries the file holds in all (its records share them out
-    // evenly), and the table makes room for them at once.
-    bool sized = false;
     for (int32_t i = 1; i <= count; ++i) {
         int32_t recordId = 0;
         int16_t category = 0;
@@ -208,38 +249,11 @@ void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
         // A record the file cannot give raises from here; one that does not decode is skipped.
         if (!db.ReadNextByIndex(i, recordId, category, attributes, stream)) continue;
         // An undecodable record is passed over; the next one is read.
-        IgnoreErrors([&] {
-            const int flags = attributes & kCategoryMask;
-            const std::vector<uint8_t>& record = stream.Bytes();
-            size_t at = 0;
-            int32_t id = 0;
-            int64_t entries = 0;
-            // Past the last entry only the record's final 0 remains.
-            do {
-                if (!ReadEntry(record, at, id, keyBytes)) break;
-                ++entries;
-                if (flags & kUtf8Keys) {
-                    if (IsUtf8(keyBytes)) AddLoaded(keyBytes, id);
-                } else if (IsAscii(keyBytes)) {
-                    AddLoaded(keyBytes, id);
-                } else {
-                    AddLoaded(AnsiCodePage::Decode(keyBytes), id);
-                }
-            } while ((flags & kSeveralEntries) && record.size() - at > 1);
-            if (!sized) {
-                sized = true;
-                const int64_t perRecord = (flags & kSeveralEntries) ? entries : 1;
-                table_.Reserve(static_cast<int32_t>(std::min(perRecord * count, kMaxReserve)));
-            }
-        });
+        IgnoreErrors([&] { loaded.Gather(stream.Bytes(), attributes & kCategoryMask); });
+        if (i == 1) loaded.Expect(count);
         PassOverDoEvents();
     }
-}
-
-// An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
-void CSyncIndex::Impl::AddLoaded(std::string_view key, int32_t id) {
-    if (key.empty() || id == 0) return;
-    IgnoreErrors([&] { table_.Add(key, Variant(id)); });  // a duplicate: the first entry stays
+    loaded.AddTo(table_);  // a duplicate, or an empty key: the first entry stays
 }
 
 void CSyncIndex::Save() {
@@ -342,10 +356,7 @@ int32_t CSyncIndex::UniqueId(const std::string& PrimaryKey) {
     EnsureLoaded();
     if (PrimaryKey.empty()) return 0;
     int32_t id = 0;
-    IgnoreErrors([&] {
-        const Variant& value = impl_->table_.Item(PrimaryKey);
-        id = value.IsEmpty() ? 0 : value.ToLong();
-    });
+    IgnoreErrors([&] { id = impl_->table_.LongItem(PrimaryKey).value_or(0); });
     return id;
 }
 
