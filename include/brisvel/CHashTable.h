@@ -44,6 +44,8 @@ class BRISVEL_EXPORT CHashTable {
     // Makes room now for `entries` more entries than the table holds, so that adding them does
     // not grow it a chunk at a time; keeps every entry. 0 or below changes nothing.
     void Reserve(int32_t entries);
+    // The same, and room for `keyBytes` more bytes of keys.
+    void Reserve(int32_t entries, size_t keyBytes);
 
     bool Exists(std::string_view key) const;
     // Adds an entry; a key already present raises error 457.
@@ -57,9 +59,9 @@ class BRISVEL_EXPORT CHashTable {
     // entry of the list), with its number as the value; an empty key is passed over. The keys lie
     // back to back in `keys`: the first entry's key is its first keyLength bytes, the next entry's
     // the bytes after them, and so on. The same as Add entry by entry with the duplicates
-    // skipped, only faster for many entries (the keys are taken over, not copied). Lengths that
-    // pass the end of `keys` raise error 5 and change nothing. Returns the number added.
-    int32_t AddMissing(std::string keys, std::span<const PackedEntry> entries);
+    // skipped, only faster for many entries. Lengths that pass the end of `keys` raise error 5
+    // and change nothing. Returns the number added.
+    int32_t AddMissing(std::string_view keys, std::span<const PackedEntry> entries);
     // The key's value, or an empty value for an absent key (which is not added). The reference
     // stays valid until the table is next changed.
     const Variant& Item(std::string_view key) const;
@@ -73,6 +75,8 @@ class BRISVEL_EXPORT CHashTable {
     void Remove(std::string_view key);
 
     int32_t Count() const;
+    // The bytes of all the keys the table holds (as it holds them).
+    size_t KeyBytes() const;
     // Keys and values bucket by bucket, and in each bucket in the order they were added.
     std::vector<std::string> Keys() const;
     std::vector<Variant> Values() const;
@@ -80,6 +84,10 @@ class BRISVEL_EXPORT CHashTable {
     // must not change until it returns.
     void ForEach(
         const std::function<void(std::string_view key, const Variant& value)>& visit) const;
+
+    // ForEach with each value as a signed 32-bit number (Variant::ToLong of a value of another
+    // kind), without making a Variant for a number.
+    void ForEachLong(const std::function<void(std::string_view key, int32_t value)>& visit) const;
 
     int32_t HashSize() const;
     int32_t ListSize() const;

@@ -332,6 +332,13 @@ void CHashTable::Reserve(int32_t entries) {
     if (entries > spare) impl_->Grow(entries - spare);
 }
 
+void CHashTable::Reserve(int32_t entries, size_t keyBytes) {
+    Reserve(entries);
+    if (keyBytes > std::numeric_limits<uint32_t>::max() - impl_->keys_.size())
+        Raise(errOverflow, kSource, "the keys pass 4 GiB");
+    impl_->keys_.reserve(impl_->keys_.size() + keyBytes);
+}
+
 // Room for n more nodes. A node is made only when an entry first takes it, so room costs no
 // memory until it is used; the free list holds only the nodes entries have left.
 void CHashTable::Impl::Grow(int32_t n) {
@@ -456,77 +463,52 @@ void CHashTable::Add(std::string_view key, Variant value) {
     impl_->StoreValue(impl_->AddAt(slot, hashes, k), std::move(value));
 }
 
-// The keys are taken over as the key store (or put after it), so that a key the table keeps as
-// it came is not copied again; a key that had to be upper-cased, or that was passed over, leaves
-// dead characters behind.
-int32_t CHashTable::AddMissing(std::string keys, std::span<const PackedEntry> entries) {
+int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntry> entries) {
     Impl& t = *impl_;
     uint64_t total = 0;
     for (const PackedEntry& e : entries) total += e.keyLength;
     if (total > keys.size())
         Raise(errInvalidCall, kSource, "the entries' key lengths pass the end of their keys");
-    if (t.keys_.size() + keys.size() > std::numeric_limits<uint32_t>::max() ||
-        entries.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (entries.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         Raise(errOverflow, kSource);
     Reserve(static_cast<int32_t>(entries.size()));  // no growth below: the index stays as it is
-    const size_t base = t.keys_.size();
-    if (base == 0) {
-        t.keys_ = std::move(keys);
-    } else {
-        t.keys_.append(keys);
-    }
-    t.deadKeys_ += t.keys_.size() - base - total;  // characters past the last key
 
     // The hashes of the next kAhead entries are known before they are added, so that their
     // index slots are fetched from memory while earlier entries are added.
     constexpr size_t kAhead = 8;
     struct Ahead {
-        size_t at = 0;
-        uint32_t length = 0;
+        std::string_view key;
         std::string upper;  // the key upper-cased, when it had to be
         KeyHashes hashes{};
     };
     std::array<Ahead, kAhead> ring;
     const size_t mask = t.slots_.size() - 1;
-    size_t next = base;
+    size_t next = 0;
     auto prepare = [&](size_t i) {
         Ahead& a = ring[i % kAhead];
-        a.at = next;
-        a.length = entries[i].keyLength;
-        next += a.length;
-        a.upper.clear();
-        a.hashes = HashesOf(std::string_view(t.keys_).substr(a.at, a.length));
-        if (t.ignoreCase_ && a.length != 0 && !a.hashes.upperAscii) {
-            a.upper = UpperCase(std::string_view(t.keys_).substr(a.at, a.length));
-            a.hashes = HashesOf(a.upper);
+        a.key = keys.substr(next, entries[i].keyLength);
+        next += entries[i].keyLength;
+        a.hashes = HashesOf(a.key);
+        if (t.ignoreCase_ && !a.key.empty() && !a.hashes.upperAscii) {
+            a.upper = UpperCase(a.key);
+            a.key = a.upper;
+            a.hashes = HashesOf(a.key);
         }
         __builtin_prefetch(&t.slots_[a.hashes.lookup & mask]);
     };
     for (size_t i = 0; i < std::min(kAhead, entries.size()); ++i) prepare(i);
     int32_t added = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        Ahead& a = ring[i % kAhead];
-        const bool upper = !a.upper.empty();
-        const std::string_view key =
-            upper ? std::string_view(a.upper) : std::string_view(t.keys_).substr(a.at, a.length);
-        const size_t slot = key.empty() ? 0 : t.Find(key, a.hashes.lookup);
-        if (key.empty() || t.slots_[slot].node != 0) {
-            t.deadKeys_ += a.length;  // an empty key, or one the table holds
-        } else {
-            Impl::HashNode& n = t.LinkNode(slot, a.hashes, key);
-            if (upper) {
-                t.StoreKey(n, key);
-                t.deadKeys_ += a.length;
-            } else {
-                n.KeyAt = static_cast<uint32_t>(a.at);
-                n.KeyLength = a.length;
+        const Ahead& a = ring[i % kAhead];
+        if (!a.key.empty()) {
+            const size_t slot = t.Find(a.key, a.hashes.lookup);
+            if (t.slots_[slot].node == 0) {
+                t.AddAt(slot, a.hashes, a.key).Long = entries[i].value;
+                ++added;
             }
-            n.Long = entries[i].value;
-            ++added;
         }
         if (i + kAhead < entries.size()) prepare(i + kAhead);
     }
-    if (t.deadKeys_ > (size_t{1} << 16) && t.deadKeys_ > t.keys_.size() / 2) t.RebuildKeys();
     return added;
 }
 
@@ -604,6 +586,9 @@ bool CHashTable::IgnoreCase() const {
 int32_t CHashTable::Count() const {
     return impl_->count_;
 }
+size_t CHashTable::KeyBytes() const {
+    return impl_->keys_.size() - impl_->deadKeys_;
+}
 int32_t CHashTable::HashSize() const {
     return impl_->hashSize_;
 }
@@ -638,6 +623,15 @@ std::vector<Variant> CHashTable::Values() const {
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next)
             values.push_back(impl_->ValueOf(impl_->nodes_[static_cast<size_t>(node)]));
     return values;
+}
+
+void CHashTable::ForEachLong(
+    const std::function<void(std::string_view key, int32_t value)>& visit) const {
+    for (int32_t head : impl_->heads_)
+        for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
+            const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
+            visit(impl_->KeyOf(n), n.Box != 0 ? impl_->boxes_.At(n.Box).ToLong() : n.Long);
+        }
 }
 
 void CHashTable::ForEach(
