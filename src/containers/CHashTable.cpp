@@ -170,15 +170,18 @@ struct CHashTable::Impl {
     // The key's characters lie in the table's key store (keys_), so that a node allocates
     // nothing of its own.
     // A value that is a signed 32-bit number (the sync index's ids) lies in the node itself;
-    // any other value lies in the value store, boxed. A node holds no hashes: its bucket hash is
-    // computed again when it leaves, its index hash when the index is rebuilt.
+    // any other value lies in the value store, boxed, and the node holds its box number. A node
+    // holds no hashes: its bucket hash is computed again when it leaves, its index hash when the
+    // index is rebuilt. Sixteen bytes a node.
     struct HashNode {
-        uint32_t KeyAt = 0;        // where the key starts in keys_
-        uint32_t KeyLength = 0;    // 0 for a node no entry holds (keys are never empty)
-        int32_t Next = 0;          // next node of the bucket or of the free list; 0 at the end
-        int32_t Prev = 0;          // previous node of the bucket; 0 for its head
-        int32_t Long = 0;          // the value, when Box is 0
-        mutable uint32_t Box = 0;  // else the value's box in boxes_
+        static constexpr uint32_t kBoxed = 0x80000000u;
+        uint32_t KeyAt = 0;           // where the key starts in keys_
+        mutable uint32_t Length = 0;  // the key's length (0 for a free node), and kBoxed
+        int32_t Next = 0;             // next node of the bucket or of the free list; 0 at the end
+        mutable int32_t Value = 0;    // the number, or with kBoxed the value's box in boxes_
+
+        uint32_t KeyLength() const { return Length & ~kBoxed; }
+        uint32_t Box() const { return (Length & kBoxed) != 0 ? static_cast<uint32_t>(Value) : 0; }
     };
     struct Slot {
         uint32_t lookup;  // index hash of the node's key
@@ -188,6 +191,10 @@ struct CHashTable::Impl {
     Impl(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase);
     // The key as the table keeps it: checked, and upper-cased into `upper` when case is ignored.
     std::string_view TableKey(std::string_view key, std::string& upper) const;
+    // The slot a lookup hash starts its probe at (the hash scaled to the index's size), and the
+    // slot after one, the last wrapping round to the first.
+    size_t Home(uint32_t lookup) const { return (uint64_t{lookup} * slots_.size()) >> 32; }
+    size_t After(size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
     // The slot of the key's node, or the empty slot where the probe for it ended.
     size_t Find(std::string_view key, uint32_t lookup) const;
     void Grow(int32_t n);
@@ -201,7 +208,12 @@ struct CHashTable::Impl {
         return n;
     }
     // The value of a node: a copy, a reference (boxing a number on first asking), a new one.
-    Variant ValueOf(const HashNode& n) const { return n.Box != 0 ? boxes_.At(n.Box) : n.Long; }
+    Variant ValueOf(const HashNode& n) const {
+        return n.Box() != 0 ? boxes_.At(n.Box()) : Variant(n.Value);
+    }
+    int32_t LongOf(const HashNode& n) const {
+        return n.Box() != 0 ? boxes_.At(n.Box()).ToLong() : n.Value;
+    }
     const Variant& ValueRef(const HashNode& n) const;
     void StoreValue(HashNode& n, Variant&& value);
     void DropValue(HashNode& n);
@@ -210,7 +222,7 @@ struct CHashTable::Impl {
     }
     int32_t TakeNode();
     std::string_view KeyOf(const HashNode& n) const {
-        return std::string_view(keys_).substr(n.KeyAt, n.KeyLength);
+        return std::string_view(keys_).substr(n.KeyAt, n.KeyLength());
     }
     // Writes the key into the store for node n.
     void StoreKey(HashNode& n, std::string_view key);
@@ -231,32 +243,36 @@ struct CHashTable::Impl {
     std::vector<HashNode> nodes_;  // node 0 is never used
     int32_t capacity_ = 0;         // nodes there is room for, made or not
     int32_t freeHead_ = 0;         // the first node an entry left; 0 when none did
-    std::vector<Slot> slots_;      // a power of two, at least twice the nodes made
+    std::vector<Slot> slots_;      // at least half as many again as there is room for nodes
     std::string keys_;             // the keys of the nodes, one after the other
     size_t deadKeys_ = 0;          // characters of keys_ no node holds any more
     mutable ValueBoxes boxes_;     // the values that are not signed 32-bit numbers
 };
 
 const Variant& CHashTable::Impl::ValueRef(const HashNode& n) const {
-    if (n.Box == 0) n.Box = boxes_.Put(Variant(n.Long));
-    return boxes_.At(n.Box);
+    if (n.Box() == 0) {
+        n.Value = static_cast<int32_t>(boxes_.Put(Variant(n.Value)));
+        n.Length |= HashNode::kBoxed;
+    }
+    return boxes_.At(n.Box());
 }
 
 void CHashTable::Impl::StoreValue(HashNode& n, Variant&& value) {
     if (value.Holds<int32_t>()) {
         DropValue(n);
-        n.Long = value.Get<int32_t>();
-    } else if (n.Box != 0) {
-        boxes_.At(n.Box) = std::move(value);
+        n.Value = value.Get<int32_t>();
+    } else if (n.Box() != 0) {
+        boxes_.At(n.Box()) = std::move(value);
     } else {
-        n.Box = boxes_.Put(std::move(value));
+        n.Value = static_cast<int32_t>(boxes_.Put(std::move(value)));
+        n.Length |= HashNode::kBoxed;
     }
 }
 
 void CHashTable::Impl::DropValue(HashNode& n) {
-    if (n.Box != 0) boxes_.Drop(n.Box);
-    n.Box = 0;
-    n.Long = 0;
+    if (n.Box() != 0) boxes_.Drop(n.Box());
+    n.Length &= ~HashNode::kBoxed;
+    n.Value = 0;
 }
 
 uint32_t CHashTable::Hash(std::string_view key) {
@@ -345,9 +361,9 @@ void CHashTable::Impl::Grow(int32_t n) {
     if (n > std::numeric_limits<int32_t>::max() - capacity_) Raise(errOverflow, kSource);
     capacity_ += n;
     const size_t room = static_cast<size_t>(capacity_);
-    size_t slots = slots_.empty() ? 16 : slots_.size();
-    while (slots < 2 * room) slots *= 2;
-    if (slots != slots_.size()) Reindex(slots);
+    // At most two entries for three slots; growing by chunks, the index doubles at least.
+    if (slots_.size() < room + room / 2 || slots_.empty())
+        Reindex(std::max({size_t{16}, room + room / 2, 2 * slots_.size()}));
     if (nodes_.capacity() < room + 1) nodes_.reserve(std::max(room + 1, 2 * nodes_.capacity()));
 }
 
@@ -366,13 +382,13 @@ void CHashTable::Impl::StoreKey(HashNode& n, std::string_view key) {
     if (keys_.size() + key.size() > std::numeric_limits<uint32_t>::max())
         Raise(errOverflow, kSource, "the keys pass 4 GiB");
     n.KeyAt = static_cast<uint32_t>(keys_.size());
-    n.KeyLength = static_cast<uint32_t>(key.size());
+    n.Length = static_cast<uint32_t>(key.size());  // a new node: its value is not boxed yet
     keys_.append(key);
 }
 
 void CHashTable::Impl::ForgetKey(HashNode& n) {
-    deadKeys_ += n.KeyLength;
-    n.KeyAt = n.KeyLength = 0;
+    deadKeys_ += n.KeyLength();
+    n.KeyAt = n.Length = 0;
     if (deadKeys_ > (size_t{1} << 16) && deadKeys_ > keys_.size() / 2) RebuildKeys();
 }
 
@@ -395,21 +411,19 @@ void CHashTable::Impl::RebuildKeys() {
 // of the node array (the index keeps no order of its own).
 void CHashTable::Impl::Reindex(size_t slots) {
     std::vector<Slot> fresh(slots, Slot{0, 0});
-    const size_t mask = slots - 1;
+    slots_.swap(fresh);
     for (size_t node = 1; node < nodes_.size(); ++node) {
         const HashNode& n = nodes_[node];
-        if (n.KeyLength == 0) continue;  // a free node
+        if (n.KeyLength() == 0) continue;  // a free node
         const uint32_t lookup = HashesOf(KeyOf(n), false).lookup;
-        size_t i = lookup & mask;
-        while (fresh[i].node != 0) i = (i + 1) & mask;
-        fresh[i] = Slot{lookup, static_cast<int32_t>(node)};
+        size_t i = Home(lookup);
+        while (slots_[i].node != 0) i = After(i);
+        slots_[i] = Slot{lookup, static_cast<int32_t>(node)};
     }
-    slots_.swap(fresh);
 }
 
 size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
-    size_t mask = slots_.size() - 1;
-    for (size_t i = lookup & mask;; i = (i + 1) & mask) {
+    for (size_t i = Home(lookup);; i = After(i)) {
         const Slot& slot = slots_[i];
         if (slot.node == 0) return i;
         if (slot.lookup == lookup && KeyOf(nodes_[static_cast<size_t>(slot.node)]) == key) return i;
@@ -429,9 +443,8 @@ CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes ha
     HashNode& n = nodes_[static_cast<size_t>(node)];
     const size_t bucket = hashes.bucket % static_cast<uint32_t>(hashSize_);
     n.Next = 0;
-    n.Prev = tails_[bucket];
-    if (n.Prev != 0) {
-        nodes_[static_cast<size_t>(n.Prev)].Next = node;
+    if (const int32_t last = tails_[bucket]; last != 0) {
+        nodes_[static_cast<size_t>(last)].Next = node;
     } else {
         heads_[bucket] = node;
     }
@@ -482,7 +495,6 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
         KeyHashes hashes{};
     };
     std::array<Ahead, kAhead> ring;
-    const size_t mask = t.slots_.size() - 1;
     size_t next = 0;
     auto prepare = [&](size_t i) {
         Ahead& a = ring[i % kAhead];
@@ -494,7 +506,7 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
             a.key = a.upper;
             a.hashes = HashesOf(a.key);
         }
-        __builtin_prefetch(&t.slots_[a.hashes.lookup & mask]);
+        __builtin_prefetch(&t.slots_[t.Home(a.hashes.lookup)]);
     };
     for (size_t i = 0; i < std::min(kAhead, entries.size()); ++i) prepare(i);
     int32_t added = 0;
@@ -503,7 +515,7 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
         if (!a.key.empty()) {
             const size_t slot = t.Find(a.key, a.hashes.lookup);
             if (t.slots_[slot].node == 0) {
-                t.AddAt(slot, a.hashes, a.key).Long = entries[i].value;
+                t.AddAt(slot, a.hashes, a.key).Value = entries[i].value;
                 ++added;
             }
         }
@@ -525,7 +537,7 @@ std::optional<int32_t> CHashTable::LongItem(std::string_view key) const {
     int32_t node = impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node;
     if (node == 0) return std::nullopt;
     const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
-    return n.Box == 0 ? n.Long : impl_->boxes_.At(n.Box).ToLong();
+    return impl_->LongOf(n);
 }
 
 void CHashTable::Item(std::string_view key, Variant value) {
@@ -548,33 +560,35 @@ void CHashTable::Remove(std::string_view key) {
     if (node == 0) Raise(errInvalidCall, kSource);
 
     // Out of the index: close the gap so that every later entry of the probe run stays reachable.
-    size_t mask = impl_->slots_.size() - 1;
-    for (size_t next = (slot + 1) & mask; impl_->slots_[next].node != 0; next = (next + 1) & mask) {
-        size_t home = impl_->slots_[next].lookup & mask;
-        if (((next - home) & mask) >= ((next - slot) & mask)) {
+    const auto distance = [size = impl_->slots_.size()](size_t from, size_t to) {
+        return to >= from ? to - from : to + size - from;
+    };
+    for (size_t next = impl_->After(slot); impl_->slots_[next].node != 0;
+         next = impl_->After(next)) {
+        const size_t home = impl_->Home(impl_->slots_[next].lookup);
+        if (distance(home, next) >= distance(slot, next)) {
             impl_->slots_[slot] = impl_->slots_[next];
             slot = next;
         }
     }
     impl_->slots_[slot] = Impl::Slot{0, 0};
 
-    // Out of its bucket and onto the front of the free list.
+    // Out of its bucket (found by walking it from its head) and onto the front of the free list.
     Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
     const size_t bucket = impl_->BucketOf(n);
-    if (n.Prev != 0) {
-        impl_->nodes_[static_cast<size_t>(n.Prev)].Next = n.Next;
+    int32_t before = 0;
+    for (int32_t at = impl_->heads_[bucket]; at != node;
+         at = impl_->nodes_[static_cast<size_t>(at)].Next)
+        before = at;
+    if (before != 0) {
+        impl_->nodes_[static_cast<size_t>(before)].Next = n.Next;
     } else {
         impl_->heads_[bucket] = n.Next;
     }
-    if (n.Next != 0) {
-        impl_->nodes_[static_cast<size_t>(n.Next)].Prev = n.Prev;
-    } else {
-        impl_->tails_[bucket] = n.Prev;
-    }
+    if (impl_->tails_[bucket] == node) impl_->tails_[bucket] = before;
     // A free node holds nothing: an object it referred to is released now.
     impl_->DropValue(n);
     impl_->ForgetKey(n);
-    n.Prev = 0;
     n.Next = impl_->freeHead_;
     impl_->freeHead_ = node;
     --impl_->count_;
@@ -630,7 +644,7 @@ void CHashTable::ForEachLong(
     for (int32_t head : impl_->heads_)
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
             const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
-            visit(impl_->KeyOf(n), n.Box != 0 ? impl_->boxes_.At(n.Box).ToLong() : n.Long);
+            visit(impl_->KeyOf(n), impl_->LongOf(n));
         }
 }
 
@@ -639,10 +653,10 @@ void CHashTable::ForEach(
     for (int32_t head : impl_->heads_)
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
             const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
-            if (n.Box != 0) {
-                visit(impl_->KeyOf(n), impl_->boxes_.At(n.Box));
+            if (n.Box() != 0) {
+                visit(impl_->KeyOf(n), impl_->boxes_.At(n.Box()));
             } else {
-                visit(impl_->KeyOf(n), Variant(n.Long));
+                visit(impl_->KeyOf(n), Variant(n.Value));
             }
         }
 }
