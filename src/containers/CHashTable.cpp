@@ -172,12 +172,13 @@ struct CHashTable::Impl {
     // A value that is a signed 32-bit number (the sync index's ids) lies in the node itself;
     // any other value lies in the value store, boxed, and the node holds its box number. A node
     // holds no hashes: its bucket hash is computed again when it leaves, its index hash when the
-    // index is rebuilt. Sixteen bytes a node.
+    // index is rebuilt. Twenty bytes a node.
     struct HashNode {
         static constexpr uint32_t kBoxed = 0x80000000u;
         uint32_t KeyAt = 0;           // where the key starts in keys_
         mutable uint32_t Length = 0;  // the key's length (0 for a free node), and kBoxed
         int32_t Next = 0;             // next node of the bucket or of the free list; 0 at the end
+        int32_t Prev = 0;             // previous node of the bucket; 0 for its head
         mutable int32_t Value = 0;    // the number, or with kBoxed the value's box in boxes_
 
         uint32_t KeyLength() const { return Length & ~kBoxed; }
@@ -443,8 +444,9 @@ CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes ha
     HashNode& n = nodes_[static_cast<size_t>(node)];
     const size_t bucket = hashes.bucket % static_cast<uint32_t>(hashSize_);
     n.Next = 0;
-    if (const int32_t last = tails_[bucket]; last != 0) {
-        nodes_[static_cast<size_t>(last)].Next = node;
+    n.Prev = tails_[bucket];
+    if (n.Prev != 0) {
+        nodes_[static_cast<size_t>(n.Prev)].Next = node;
     } else {
         heads_[bucket] = node;
     }
@@ -573,22 +575,23 @@ void CHashTable::Remove(std::string_view key) {
     }
     impl_->slots_[slot] = Impl::Slot{0, 0};
 
-    // Out of its bucket (found by walking it from its head) and onto the front of the free list.
+    // Out of its bucket and onto the front of the free list.
     Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
     const size_t bucket = impl_->BucketOf(n);
-    int32_t before = 0;
-    for (int32_t at = impl_->heads_[bucket]; at != node;
-         at = impl_->nodes_[static_cast<size_t>(at)].Next)
-        before = at;
-    if (before != 0) {
-        impl_->nodes_[static_cast<size_t>(before)].Next = n.Next;
+    if (n.Prev != 0) {
+        impl_->nodes_[static_cast<size_t>(n.Prev)].Next = n.Next;
     } else {
         impl_->heads_[bucket] = n.Next;
     }
-    if (impl_->tails_[bucket] == node) impl_->tails_[bucket] = before;
+    if (n.Next != 0) {
+        impl_->nodes_[static_cast<size_t>(n.Next)].Prev = n.Prev;
+    } else {
+        impl_->tails_[bucket] = n.Prev;
+    }
     // A free node holds nothing: an object it referred to is released now.
     impl_->DropValue(n);
     impl_->ForgetKey(n);
+    n.Prev = 0;
     n.Next = impl_->freeHead_;
     impl_->freeHead_ = node;
     --impl_->count_;
