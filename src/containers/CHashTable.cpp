@@ -79,24 +79,26 @@ struct KeyHashes {
     bool upperAscii;  // the key is ASCII without a lower-case letter (upper-casing keeps it)
 };
 
-// The key's bytes eight at a time, little-endian, the last word filled with zero bytes.
-uint64_t WordAt(std::string_view key, size_t i) {
-    uint64_t word = 0;
-    const size_t n = std::min<size_t>(8, key.size() - i);
-    if (n == 8) {
-        std::memcpy(&word, key.data() + i, 8);
-    } else {
-        for (size_t k = 0; k < n; ++k)
-            word |= uint64_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
+// The last 1 to 7 bytes of a key as one little-endian word filled with zero bytes, read in at
+// most three loads (overlapping ones give the same bytes at the same places).
+uint64_t TailWord(const char* p, size_t n) {
+    const auto byte = [p](size_t k) { return uint64_t{static_cast<unsigned char>(p[k])}; };
+    if (n >= 4) {
+        uint32_t first;
+        uint32_t last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        return uint64_t{first} | (uint64_t{last} << (8 * (n - 4)));
     }
-    return word;
+    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
-// Both hashes in one pass over the key. For an ASCII key the bucket hash is the XOR of its
-// zero-filled 32-bit words, that is the two halves of the XOR of its 64-bit words; any other key
-// takes CHashTable::Hash for it. The index hash mixes every word by multiplication and ends with
-// a finalizer, so that the low bits the index uses depend on every byte. Without `withBucket`
-// the bucket hash of a non-ASCII key is left out (a lookup needs only the index hash).
+// Both hashes in one pass over the key, eight bytes at a time. For an ASCII key the bucket hash is
+// the XOR of its zero-filled 32-bit words, that is the two halves of the XOR of its 64-bit words;
+// any other key takes CHashTable::Hash for it. The index hash mixes every word by multiplication
+// and ends with a finalizer, so that the low bits the index uses depend on every byte. Without
+// `withBucket` the bucket hash of a non-ASCII key is left out (a lookup needs only the index
+// hash).
 KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
     constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
     constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -104,14 +106,20 @@ KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
     uint64_t top = 0;    // the top bit of every byte, set for a non-ASCII byte
     uint64_t lower = 0;  // set for a lower-case letter (as IsUpperAscii finds them)
     uint64_t h = key.size() * kMix;
-    for (size_t i = 0; i < key.size(); i += 8) {
-        const uint64_t word = WordAt(key, i);
+    const auto take = [&](uint64_t word) {
         xorWords ^= word;
         top |= word;
         lower |= (word + 0x1F * kOnes) & ~(word + 0x05 * kOnes);
         h = (h ^ word) * kMix;
         h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; key.size() - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        take(word);
     }
+    if (i < key.size()) take(TailWord(key.data() + i, key.size() - i));
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93u;
     h ^= h >> 32;
