@@ -63,7 +63,9 @@ class BRISVEL_EXPORT CHashTable {
     // and change nothing. Returns the number added.
     int32_t AddMissing(std::string_view keys, std::span<const PackedEntry> entries);
     // The key's value, or an empty value for an absent key (which is not added). The reference
-    // stays valid until the table is next changed.
+    // stays valid until the table is next changed. (A number is held without a Variant until
+    // Item is first asked for it, so this may change how the table holds it: the table is for
+    // one thread at a time, readers included.)
     const Variant& Item(std::string_view key) const;
     // The key's value as a signed 32-bit number (Variant::ToLong of a value of another kind), or
     // nothing for an absent key; unlike Item, it never makes a Variant for a number.

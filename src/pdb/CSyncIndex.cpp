@@ -323,7 +323,9 @@ void CSyncIndex::Impl::ExpectEntries(const std::vector<uint8_t>& first, int flag
         if (!ReadEntry(first, at, id, keyBytes)) break;
         ++perRecord;
     } while ((flags & kSeveralEntries) && first.size() - at > 1);
-    const int64_t entries = std::min(std::max<int64_t>(perRecord, 1) * records, kMaxEntries);
+    // An entry takes six bytes at least (id, length and one character).
+    const int64_t entries = std::min(
+        {std::max<int64_t>(perRecord, 1) * records, kMaxEntries, db.OpenFileSize() / 6 + 1});
     table_.Reserve(static_cast<int32_t>(entries),
                    static_cast<size_t>(std::clamp<int64_t>(db.OpenFileSize(), 0, kMaxKeyBytes)));
 }
