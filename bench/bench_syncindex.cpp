@@ -1,11 +1,12 @@
 // Sync index of 100 000 keys ("key0" to "key99999"), each operation beside the physical floor
 // measured in the same run: loading the index against reading its file with one read, and saving
 // it after one id changed against writing the same number of bytes with one write (flushed to the
-// disk, as the save is).
+// disk, as the save is); and the load once in a fresh process, beside a fresh read there.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "BenchFloor.h"
 
@@ -71,6 +72,49 @@ void BM_SyncIndexLoadFreshFloor(benchmark::State& state) {
     bench::ReadFloorFresh(state, IndexFile());
 }
 BENCHMARK(BM_SyncIndexLoadFreshFloor)->Unit(benchmark::kMillisecond);
+
+// The same load as a program meets it, once in a process: each iteration forks a child that
+// loads the index (or reads the file into a fresh buffer, or does nothing) and exits, so that
+// every page the load uses is a new one, whatever the allocator keeps between loads in one
+// process. The figure to compare is the time above the child that does nothing.
+template <class Work>
+void InFreshProcess(benchmark::State& state, Work work) {
+    IndexFile();
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(work() ? 0 : 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
+    }
+}
+
+void BM_SyncIndexLoadInFreshProcess(benchmark::State& state) {
+    InFreshProcess(state, [] {
+        auto index = Index();
+        index->Load();
+        return index->UniqueId("key99999") == kKeys;
+    });
+}
+BENCHMARK(BM_SyncIndexLoadInFreshProcess)->Unit(benchmark::kMillisecond);
+
+void BM_SyncIndexLoadInFreshProcessFloor(benchmark::State& state) {
+    InFreshProcess(state, [] {
+        const auto size = static_cast<size_t>(std::filesystem::file_size(IndexFile()));
+        void* buffer =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const int fd = ::open(IndexFile().c_str(), O_RDONLY | O_CLOEXEC);
+        const bool whole = ::read(fd, buffer, size) == static_cast<ssize_t>(size);
+        ::close(fd);
+        return whole;
+    });
+}
+BENCHMARK(BM_SyncIndexLoadInFreshProcessFloor)->Unit(benchmark::kMillisecond);
+
+void BM_SyncIndexForkOnly(benchmark::State& state) {
+    InFreshProcess(state, [] { return true; });
+}
+BENCHMARK(BM_SyncIndexForkOnly)->Unit(benchmark::kMillisecond);
 
 void BM_SyncIndexSave(benchmark::State& state) {
     IndexFile();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +44,32 @@ class BRISVEL_EXPORT CHashTable {
     // Makes room now for `entries` more entries than the table holds, so that adding them does
     // not grow it a chunk at a time; keeps every entry. 0 or below changes nothing.
     void Reserve(int32_t entries);
+    // The same, and room for `keyBytes` more bytes of keys.
+    void Reserve(int32_t entries, size_t keyBytes);
 
     bool Exists(std::string_view key) const;
     // Adds an entry; a key already present raises error 457.
     void Add(std::string_view key, Variant value);
+    // An entry of AddMissing: the length of its key (in bytes) and its number.
+    struct PackedEntry {
+        uint32_t keyLength;
+        int32_t value;
+    };
+    // Adds each entry, in the order given, whose key the table does not hold yet (nor an earlier
+    // entry of the list), with its number as the value; an empty key is passed over. The keys lie
+    // back to back in `keys`: the first entry's key is its first keyLength bytes, the next entry's
+    // the bytes after them, and so on. The same as Add entry by entry with the duplicates
+    // skipped, only faster for many entries. Lengths that pass the end of `keys` raise error 5
+    // and change nothing. Returns the number added.
+    int32_t AddMissing(std::string_view keys, std::span<const PackedEntry> entries);
     // The key's value, or an empty value for an absent key (which is not added). The reference
-    // stays valid until the table is next changed.
+    // stays valid until the table is next changed. (A number is held without a Variant until
+    // Item is first asked for it, so this may change how the table holds it: the table is for
+    // one thread at a time, readers included.)
     const Variant& Item(std::string_view key) const;
+    // The key's value as a signed 32-bit number (Variant::ToLong of a value of another kind), or
+    // nothing for an absent key; unlike Item, it never makes a Variant for a number.
+    std::optional<int32_t> LongItem(std::string_view key) const;
     // Stores the value (an object reference is a Variant holding an ObjectPtr), adding the entry
     // when the key is absent.
     void Item(std::string_view key, Variant value);
@@ -56,6 +77,8 @@ class BRISVEL_EXPORT CHashTable {
     void Remove(std::string_view key);
 
     int32_t Count() const;
+    // The bytes of all the keys the table holds (as it holds them).
+    size_t KeyBytes() const;
     // Keys and values bucket by bucket, and in each bucket in the order they were added.
     std::vector<std::string> Keys() const;
     std::vector<Variant> Values() const;
@@ -63,6 +86,10 @@ class BRISVEL_EXPORT CHashTable {
     // must not change until it returns.
     void ForEach(
         const std::function<void(std::string_view key, const Variant& value)>& visit) const;
+
+    // ForEach with each value as a signed 32-bit number (Variant::ToLong of a value of another
+    // kind), without making a Variant for a number.
+    void ForEachLong(const std::function<void(std::string_view key, int32_t value)>& visit) const;
 
     int32_t HashSize() const;
     int32_t ListSize() const;

@@ -40,6 +40,7 @@ int64_t HeadlessUi::NowMs() const {
 }
 
 void HeadlessUi::DoEvents() {
+    if (timers_.Empty()) return;  // nothing can be due: no need to read the clock
     timers_.FireDue(NowMs());
 }
 

@@ -2,9 +2,10 @@
 // unused nodes threaded through the same Next links, and an open-addressing index for lookups.
 #include "brisvel/CHashTable.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 #include "brisvel/ByteOrder.h"
@@ -70,11 +71,105 @@ bool IsUpperAscii(std::string_view key) {
     return true;
 }
 
-uint32_t LookupHash(std::string_view key) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+// The two hashes of a key the table keeps: the bucket hash (CHashTable::Hash), whose buckets give
+// the order of Keys, and the index hash, which spreads keys over the lookup index.
+struct KeyHashes {
+    uint32_t bucket;
+    uint32_t lookup;
+    bool upperAscii;  // the key is ASCII without a lower-case letter (upper-casing keeps it)
+};
+
+// The last 1 to 7 bytes of a key as one little-endian word filled with zero bytes, read in at
+// most three loads (overlapping ones give the same bytes at the same places).
+uint64_t TailWord(const char* p, size_t n) {
+    const auto byte = [p](size_t k) { return uint64_t{static_cast<unsigned char>(p[k])}; };
+    if (n >= 4) {
+        uint32_t first;
+        uint32_t last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        return uint64_t{first} | (uint64_t{last} << (8 * (n - 4)));
+    }
+    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
+// Both hashes in one pass over the key, eight bytes at a time. For an ASCII key the bucket hash is
+// the XOR of its zero-filled 32-bit words, that is the two halves of the XOR of its 64-bit words;
+// any other key takes CHashTable::Hash for it. The index hash mixes every word by multiplication
+// and ends with a finalizer, so that the low bits the index uses depend on every byte. Without
+// `withBucket` the bucket hash of a non-ASCII key is left out (a lookup needs only the index
+// hash).
+KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    uint64_t xorWords = 0;
+    uint64_t top = 0;    // the top bit of every byte, set for a non-ASCII byte
+    uint64_t lower = 0;  // set for a lower-case letter (as IsUpperAscii finds them)
+    uint64_t h = key.size() * kMix;
+    const auto take = [&](uint64_t word) {
+        xorWords ^= word;
+        top |= word;
+        lower |= (word + 0x1F * kOnes) & ~(word + 0x05 * kOnes);
+        h = (h ^ word) * kMix;
+        h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; key.size() - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        take(word);
+    }
+    if (i < key.size()) take(TailWord(key.data() + i, key.size() - i));
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    h ^= h >> 32;
+    const bool ascii = (top & 0x80 * kOnes) == 0;
+    uint32_t bucket = static_cast<uint32_t>(xorWords ^ (xorWords >> 32));
+    if (withBucket && !ascii) bucket = CHashTable::Hash(key);
+    return KeyHashes{bucket, static_cast<uint32_t>(h), ascii && (lower & 0x80 * kOnes) == 0};
 }
 
 }  // namespace
+
+// The boxed values of a table, each at a number that stays its own until it is dropped (and a
+// reference to it valid as long), numbered from 1; dropped numbers are reused.
+class ValueBoxes {
+  public:
+    ValueBoxes() = default;
+    ValueBoxes(const ValueBoxes& other) : free_(other.free_) {
+        boxes_.reserve(other.boxes_.size());
+        for (const auto& box : other.boxes_)
+            boxes_.push_back(box ? std::make_unique<Variant>(*box) : nullptr);
+    }
+    ValueBoxes& operator=(const ValueBoxes& other) {
+        if (this != &other) *this = ValueBoxes(other);
+        return *this;
+    }
+    ValueBoxes(ValueBoxes&&) noexcept = default;
+    ValueBoxes& operator=(ValueBoxes&&) noexcept = default;
+
+    uint32_t Put(Variant&& value) {
+        auto box = std::make_unique<Variant>(std::move(value));
+        if (free_.empty()) {
+            boxes_.push_back(std::move(box));
+            return static_cast<uint32_t>(boxes_.size());
+        }
+        const uint32_t number = free_.back();
+        free_.pop_back();
+        boxes_[number - 1] = std::move(box);
+        return number;
+    }
+    Variant& At(uint32_t number) const { return *boxes_[number - 1]; }
+    // The value is released now (an object it refers to goes with it).
+    void Drop(uint32_t number) {
+        boxes_[number - 1].reset();
+        free_.push_back(number);
+    }
+
+  private:
+    std::vector<std::unique_ptr<Variant>> boxes_;
+    std::vector<uint32_t> free_;
+};
 
 struct CHashTable::Impl {
     // The buckets chain their nodes in the order they were added (that is the order of Keys);
@@ -82,14 +177,20 @@ struct CHashTable::Impl {
     // puts many everyday keys (numbers, "key1".."key999999") into few buckets.
     // The key's characters lie in the table's key store (keys_), so that a node allocates
     // nothing of its own.
+    // A value that is a signed 32-bit number (the sync index's ids) lies in the node itself;
+    // any other value lies in the value store, boxed, and the node holds its box number. A node
+    // holds no hashes: its bucket hash is computed again when it leaves, its index hash when the
+    // index is rebuilt. Twenty bytes a node.
     struct HashNode {
-        Variant Value;
-        uint32_t KeyAt = 0;  // where the key starts in keys_
-        uint32_t KeyLength = 0;
-        uint32_t Hash = 0;    // bucket hash of Key
-        uint32_t Lookup = 0;  // index hash of Key
-        int32_t Next = 0;     // next node of the bucket or of the free list; 0 at the end
-        int32_t Prev = 0;     // previous node of the bucket; 0 for its head
+        static constexpr uint32_t kBoxed = 0x80000000u;
+        uint32_t KeyAt = 0;           // where the key starts in keys_
+        mutable uint32_t Length = 0;  // the key's length (0 for a free node), and kBoxed
+        int32_t Next = 0;             // next node of the bucket or of the free list; 0 at the end
+        int32_t Prev = 0;             // previous node of the bucket; 0 for its head
+        mutable int32_t Value = 0;    // the number, or with kBoxed the value's box in boxes_
+
+        uint32_t KeyLength() const { return Length & ~kBoxed; }
+        uint32_t Box() const { return (Length & kBoxed) != 0 ? static_cast<uint32_t>(Value) : 0; }
     };
     struct Slot {
         uint32_t lookup;  // index hash of the node's key
@@ -99,14 +200,38 @@ struct CHashTable::Impl {
     Impl(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase);
     // The key as the table keeps it: checked, and upper-cased into `upper` when case is ignored.
     std::string_view TableKey(std::string_view key, std::string& upper) const;
+    // The slot a lookup hash starts its probe at (the hash scaled to the index's size), and the
+    // slot after one, the last wrapping round to the first.
+    size_t Home(uint32_t lookup) const { return (uint64_t{lookup} * slots_.size()) >> 32; }
+    size_t After(size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
     // The slot of the key's node, or the empty slot where the probe for it ended.
     size_t Find(std::string_view key, uint32_t lookup) const;
     void Grow(int32_t n);
     void Reindex(size_t slots);
-    void AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant&& value);
+    // Links a new node for the key into its bucket and the index; the caller then stores the
+    // key (StoreKey) and the value.
+    HashNode& LinkNode(size_t slot, KeyHashes hashes, std::string_view key);
+    HashNode& AddAt(size_t slot, KeyHashes hashes, std::string_view key) {
+        HashNode& n = LinkNode(slot, hashes, key);
+        StoreKey(n, key);
+        return n;
+    }
+    // The value of a node: a copy, a reference (boxing a number on first asking), a new one.
+    Variant ValueOf(const HashNode& n) const {
+        return n.Box() != 0 ? boxes_.At(n.Box()) : Variant(n.Value);
+    }
+    int32_t LongOf(const HashNode& n) const {
+        return n.Box() != 0 ? boxes_.At(n.Box()).ToLong() : n.Value;
+    }
+    const Variant& ValueRef(const HashNode& n) const;
+    void StoreValue(HashNode& n, Variant&& value);
+    void DropValue(HashNode& n);
+    uint32_t BucketOf(const HashNode& n) const {
+        return HashesOf(KeyOf(n)).bucket % static_cast<uint32_t>(hashSize_);
+    }
     int32_t TakeNode();
     std::string_view KeyOf(const HashNode& n) const {
-        return std::string_view(keys_).substr(n.KeyAt, n.KeyLength);
+        return std::string_view(keys_).substr(n.KeyAt, n.KeyLength());
     }
     // Writes the key into the store for node n.
     void StoreKey(HashNode& n, std::string_view key);
@@ -127,10 +252,37 @@ struct CHashTable::Impl {
     std::vector<HashNode> nodes_;  // node 0 is never used
     int32_t capacity_ = 0;         // nodes there is room for, made or not
     int32_t freeHead_ = 0;         // the first node an entry left; 0 when none did
-    std::vector<Slot> slots_;      // a power of two, at least twice the nodes made
+    std::vector<Slot> slots_;      // at least half as many again as there is room for nodes
     std::string keys_;             // the keys of the nodes, one after the other
     size_t deadKeys_ = 0;          // characters of keys_ no node holds any more
+    mutable ValueBoxes boxes_;     // the values that are not signed 32-bit numbers
 };
+
+const Variant& CHashTable::Impl::ValueRef(const HashNode& n) const {
+    if (n.Box() == 0) {
+        n.Value = static_cast<int32_t>(boxes_.Put(Variant(n.Value)));
+        n.Length |= HashNode::kBoxed;
+    }
+    return boxes_.At(n.Box());
+}
+
+void CHashTable::Impl::StoreValue(HashNode& n, Variant&& value) {
+    if (value.Holds<int32_t>()) {
+        DropValue(n);
+        n.Value = value.Get<int32_t>();
+    } else if (n.Box() != 0) {
+        boxes_.At(n.Box()) = std::move(value);
+    } else {
+        n.Value = static_cast<int32_t>(boxes_.Put(std::move(value)));
+        n.Length |= HashNode::kBoxed;
+    }
+}
+
+void CHashTable::Impl::DropValue(HashNode& n) {
+    if (n.Box() != 0) boxes_.Drop(n.Box());
+    n.Length &= ~HashNode::kBoxed;
+    n.Value = 0;
+}
 
 uint32_t CHashTable::Hash(std::string_view key) {
     uint32_t hash = 0;
@@ -205,15 +357,22 @@ void CHashTable::Reserve(int32_t entries) {
     if (entries > spare) impl_->Grow(entries - spare);
 }
 
+void CHashTable::Reserve(int32_t entries, size_t keyBytes) {
+    Reserve(entries);
+    if (keyBytes > std::numeric_limits<uint32_t>::max() - impl_->keys_.size())
+        Raise(errOverflow, kSource, "the keys pass 4 GiB");
+    impl_->keys_.reserve(impl_->keys_.size() + keyBytes);
+}
+
 // Room for n more nodes. A node is made only when an entry first takes it, so room costs no
 // memory until it is used; the free list holds only the nodes entries have left.
 void CHashTable::Impl::Grow(int32_t n) {
     if (n > std::numeric_limits<int32_t>::max() - capacity_) Raise(errOverflow, kSource);
     capacity_ += n;
     const size_t room = static_cast<size_t>(capacity_);
-    size_t slots = slots_.empty() ? 16 : slots_.size();
-    while (slots < 2 * room) slots *= 2;
-    if (slots != slots_.size()) Reindex(slots);
+    // At most two entries for three slots; growing by chunks, the index doubles at least.
+    if (slots_.size() < room + room / 2 || slots_.empty())
+        Reindex(std::max({size_t{16}, room + room / 2, 2 * slots_.size()}));
     if (nodes_.capacity() < room + 1) nodes_.reserve(std::max(room + 1, 2 * nodes_.capacity()));
 }
 
@@ -232,13 +391,13 @@ void CHashTable::Impl::StoreKey(HashNode& n, std::string_view key) {
     if (keys_.size() + key.size() > std::numeric_limits<uint32_t>::max())
         Raise(errOverflow, kSource, "the keys pass 4 GiB");
     n.KeyAt = static_cast<uint32_t>(keys_.size());
-    n.KeyLength = static_cast<uint32_t>(key.size());
+    n.Length = static_cast<uint32_t>(key.size());  // a new node: its value is not boxed yet
     keys_.append(key);
 }
 
 void CHashTable::Impl::ForgetKey(HashNode& n) {
-    deadKeys_ += n.KeyLength;
-    n.KeyAt = n.KeyLength = 0;
+    deadKeys_ += n.KeyLength();
+    n.KeyAt = n.Length = 0;
     if (deadKeys_ > (size_t{1} << 16) && deadKeys_ > keys_.size() / 2) RebuildKeys();
 }
 
@@ -257,24 +416,23 @@ void CHashTable::Impl::RebuildKeys() {
     deadKeys_ = 0;
 }
 
-// Rebuilds the index with the given number of slots from the entries of the buckets.
+// Rebuilds the index with the given number of slots from the nodes entries hold, in the order
+// of the node array (the index keeps no order of its own).
 void CHashTable::Impl::Reindex(size_t slots) {
     std::vector<Slot> fresh(slots, Slot{0, 0});
-    size_t mask = slots - 1;
-    for (int32_t head : heads_) {
-        for (int32_t node = head; node != 0; node = nodes_[static_cast<size_t>(node)].Next) {
-            uint32_t lookup = nodes_[static_cast<size_t>(node)].Lookup;
-            size_t i = lookup & mask;
-            while (fresh[i].node != 0) i = (i + 1) & mask;
-            fresh[i] = Slot{lookup, node};
-        }
-    }
     slots_.swap(fresh);
+    for (size_t node = 1; node < nodes_.size(); ++node) {
+        const HashNode& n = nodes_[node];
+        if (n.KeyLength() == 0) continue;  // a free node
+        const uint32_t lookup = HashesOf(KeyOf(n), false).lookup;
+        size_t i = Home(lookup);
+        while (slots_[i].node != 0) i = After(i);
+        slots_[i] = Slot{lookup, static_cast<int32_t>(node)};
+    }
 }
 
 size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
-    size_t mask = slots_.size() - 1;
-    for (size_t i = lookup & mask;; i = (i + 1) & mask) {
+    for (size_t i = Home(lookup);; i = After(i)) {
         const Slot& slot = slots_[i];
         if (slot.node == 0) return i;
         if (slot.lookup == lookup && KeyOf(nodes_[static_cast<size_t>(slot.node)]) == key) return i;
@@ -283,18 +441,16 @@ size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
 
 // Takes a free node for the key, links it at the end of its bucket and enters it in the index at
 // the empty slot where the probe for the key ended.
-void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key, Variant&& value) {
+CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes hashes,
+                                                       std::string_view key) {
+    const uint32_t lookup = hashes.lookup;
     if (freeHead_ == 0 && Made() == capacity_) {
         Grow(chunkSize_);
         slot = Find(key, lookup);  // the index may have been rebuilt
     }
     const int32_t node = TakeNode();
     HashNode& n = nodes_[static_cast<size_t>(node)];
-    StoreKey(n, key);
-    n.Hash = Hash(key);
-    n.Lookup = lookup;
-    n.Value = std::move(value);
-    size_t bucket = n.Hash % static_cast<uint32_t>(hashSize_);
+    const size_t bucket = hashes.bucket % static_cast<uint32_t>(hashSize_);
     n.Next = 0;
     n.Prev = tails_[bucket];
     if (n.Prev != 0) {
@@ -305,6 +461,7 @@ void CHashTable::Impl::AddAt(size_t slot, uint32_t lookup, std::string_view key,
     tails_[bucket] = node;
     slots_[slot] = Slot{lookup, node};
     ++count_;
+    return n;
 }
 
 std::string_view CHashTable::Impl::TableKey(std::string_view key, std::string& upper) const {
@@ -317,49 +474,109 @@ std::string_view CHashTable::Impl::TableKey(std::string_view key, std::string& u
 bool CHashTable::Exists(std::string_view key) const {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    return impl_->slots_[impl_->Find(k, LookupHash(k))].node != 0;
+    return impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node != 0;
 }
 
 void CHashTable::Add(std::string_view key, Variant value) {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    uint32_t lookup = LookupHash(k);
-    size_t slot = impl_->Find(k, lookup);
+    const KeyHashes hashes = HashesOf(k);
+    size_t slot = impl_->Find(k, hashes.lookup);
     if (impl_->slots_[slot].node != 0) Raise(errDuplicateKey, kSource);
-    impl_->AddAt(slot, lookup, k, std::move(value));
+    impl_->StoreValue(impl_->AddAt(slot, hashes, k), std::move(value));
+}
+
+int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntry> entries) {
+    Impl& t = *impl_;
+    uint64_t total = 0;
+    for (const PackedEntry& e : entries) total += e.keyLength;
+    if (total > keys.size())
+        Raise(errInvalidCall, kSource, "the entries' key lengths pass the end of their keys");
+    if (entries.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        Raise(errOverflow, kSource);
+    Reserve(static_cast<int32_t>(entries.size()));  // no growth below: the index stays as it is
+
+    // The hashes of the next kAhead entries are known before they are added, so that their
+    // index slots are fetched from memory while earlier entries are added.
+    constexpr size_t kAhead = 8;
+    struct Ahead {
+        std::string_view key;
+        std::string upper;  // the key upper-cased, when it had to be
+        KeyHashes hashes{};
+    };
+    std::array<Ahead, kAhead> ring;
+    size_t next = 0;
+    auto prepare = [&](size_t i) {
+        Ahead& a = ring[i % kAhead];
+        a.key = keys.substr(next, entries[i].keyLength);
+        next += entries[i].keyLength;
+        a.hashes = HashesOf(a.key);
+        if (t.ignoreCase_ && !a.key.empty() && !a.hashes.upperAscii) {
+            a.upper = UpperCase(a.key);
+            a.key = a.upper;
+            a.hashes = HashesOf(a.key);
+        }
+        __builtin_prefetch(&t.slots_[t.Home(a.hashes.lookup)]);
+    };
+    for (size_t i = 0; i < std::min(kAhead, entries.size()); ++i) prepare(i);
+    int32_t added = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Ahead& a = ring[i % kAhead];
+        if (!a.key.empty()) {
+            const size_t slot = t.Find(a.key, a.hashes.lookup);
+            if (t.slots_[slot].node == 0) {
+                t.AddAt(slot, a.hashes, a.key).Value = entries[i].value;
+                ++added;
+            }
+        }
+        if (i + kAhead < entries.size()) prepare(i + kAhead);
+    }
+    return added;
 }
 
 const Variant& CHashTable::Item(std::string_view key) const {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    int32_t node = impl_->slots_[impl_->Find(k, LookupHash(k))].node;
-    return node != 0 ? impl_->nodes_[static_cast<size_t>(node)].Value : kEmptyValue;
+    int32_t node = impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node;
+    return node != 0 ? impl_->ValueRef(impl_->nodes_[static_cast<size_t>(node)]) : kEmptyValue;
+}
+
+std::optional<int32_t> CHashTable::LongItem(std::string_view key) const {
+    std::string upper;
+    std::string_view k = impl_->TableKey(key, upper);
+    int32_t node = impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node;
+    if (node == 0) return std::nullopt;
+    const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
+    return impl_->LongOf(n);
 }
 
 void CHashTable::Item(std::string_view key, Variant value) {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    uint32_t lookup = LookupHash(k);
-    size_t slot = impl_->Find(k, lookup);
+    const KeyHashes hashes = HashesOf(k);
+    size_t slot = impl_->Find(k, hashes.lookup);
     if (int32_t node = impl_->slots_[slot].node; node != 0) {
-        impl_->nodes_[static_cast<size_t>(node)].Value = std::move(value);
+        impl_->StoreValue(impl_->nodes_[static_cast<size_t>(node)], std::move(value));
     } else {
-        impl_->AddAt(slot, lookup, k, std::move(value));
+        impl_->StoreValue(impl_->AddAt(slot, hashes, k), std::move(value));
     }
 }
 
 void CHashTable::Remove(std::string_view key) {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    size_t slot = impl_->Find(k, LookupHash(k));
+    size_t slot = impl_->Find(k, HashesOf(k, false).lookup);
     int32_t node = impl_->slots_[slot].node;
     if (node == 0) Raise(errInvalidCall, kSource);
 
     // Out of the index: close the gap so that every later entry of the probe run stays reachable.
-    size_t mask = impl_->slots_.size() - 1;
-    for (size_t next = (slot + 1) & mask; impl_->slots_[next].node != 0; next = (next + 1) & mask) {
-        size_t home = impl_->slots_[next].lookup & mask;
-        if (((next - home) & mask) >= ((next - slot) & mask)) {
+    const auto distance = [size = impl_->slots_.size()](size_t from, size_t to) {
+        return to >= from ? to - from : to + size - from;
+    };
+    for (size_t next = impl_->After(slot); impl_->slots_[next].node != 0;
+         next = impl_->After(next)) {
+        const size_t home = impl_->Home(impl_->slots_[next].lookup);
+        if (distance(home, next) >= distance(slot, next)) {
             impl_->slots_[slot] = impl_->slots_[next];
             slot = next;
         }
@@ -368,7 +585,7 @@ void CHashTable::Remove(std::string_view key) {
 
     // Out of its bucket and onto the front of the free list.
     Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
-    size_t bucket = n.Hash % static_cast<uint32_t>(impl_->hashSize_);
+    const size_t bucket = impl_->BucketOf(n);
     if (n.Prev != 0) {
         impl_->nodes_[static_cast<size_t>(n.Prev)].Next = n.Next;
     } else {
@@ -380,8 +597,8 @@ void CHashTable::Remove(std::string_view key) {
         impl_->tails_[bucket] = n.Prev;
     }
     // A free node holds nothing: an object it referred to is released now.
+    impl_->DropValue(n);
     impl_->ForgetKey(n);
-    n.Value = Variant();
     n.Prev = 0;
     n.Next = impl_->freeHead_;
     impl_->freeHead_ = node;
@@ -393,6 +610,9 @@ bool CHashTable::IgnoreCase() const {
 }
 int32_t CHashTable::Count() const {
     return impl_->count_;
+}
+size_t CHashTable::KeyBytes() const {
+    return impl_->keys_.size() - impl_->deadKeys_;
 }
 int32_t CHashTable::HashSize() const {
     return impl_->hashSize_;
@@ -426,8 +646,17 @@ std::vector<Variant> CHashTable::Values() const {
     values.reserve(static_cast<size_t>(impl_->count_));
     for (int32_t head : impl_->heads_)
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next)
-            values.push_back(impl_->nodes_[static_cast<size_t>(node)].Value);
+            values.push_back(impl_->ValueOf(impl_->nodes_[static_cast<size_t>(node)]));
     return values;
+}
+
+void CHashTable::ForEachLong(
+    const std::function<void(std::string_view key, int32_t value)>& visit) const {
+    for (int32_t head : impl_->heads_)
+        for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
+            const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
+            visit(impl_->KeyOf(n), impl_->LongOf(n));
+        }
 }
 
 void CHashTable::ForEach(
@@ -435,7 +664,11 @@ void CHashTable::ForEach(
     for (int32_t head : impl_->heads_)
         for (int32_t node = head; node != 0; node = impl_->nodes_[static_cast<size_t>(node)].Next) {
             const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
-            visit(impl_->KeyOf(n), n.Value);
+            if (n.Box() != 0) {
+                visit(impl_->KeyOf(n), impl_->boxes_.At(n.Box()));
+            } else {
+                visit(impl_->KeyOf(n), Variant(n.Value));
+            }
         }
 }
 

@@ -32,23 +32,22 @@ constexpr uint8_t kLongLength = 255;
 constexpr size_t kMaxKeyBytes = 32767;
 constexpr size_t kIdSize = 4;
 constexpr uint8_t kCategoryMask = 0x0F;
-// No more room than this is made ahead of the entries a file turns out to hold.
-constexpr int64_t kMaxReserve = 1 << 22;
 
 // ---- the record codec ---------------------------------------------------------------------------
 
 void AppendEntry(std::vector<uint8_t>& out, int32_t id, std::string_view keyBytes) {
     const size_t n = keyBytes.size();
-    const size_t at = out.size();
-    out.resize(at + kIdSize + (n < kLongLength ? 1 : 3));
-    uint8_t* p = out.data() + at;
-    byteorder::StoreLittle32(p, static_cast<uint32_t>(id));
+    uint8_t head[kIdSize + 3];
+    byteorder::StoreLittle32(head, static_cast<uint32_t>(id));
+    size_t headSize = kIdSize + 1;
     if (n < kLongLength) {
-        p[kIdSize] = static_cast<uint8_t>(n);
+        head[kIdSize] = static_cast<uint8_t>(n);
     } else {
-        p[kIdSize] = kLongLength;
-        byteorder::StoreLittle16(p + kIdSize + 1, static_cast<uint16_t>(n));
+        head[kIdSize] = kLongLength;
+        byteorder::StoreLittle16(head + kIdSize + 1, static_cast<uint16_t>(n));
+        headSize += 2;
     }
+    out.insert(out.end(), head, head + headSize);
     out.insert(out.end(), keyBytes.begin(), keyBytes.end());
 }
 
@@ -88,10 +87,103 @@ bool IsUtf8(std::string_view bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
+// The entries read from the index file's records, in the file's order, handed to the table a
+// few thousand at a time: their keys as the table takes them (UTF-8) one after another, with
+// their lengths and ids. An entry with the id 0 is left out, as one whose key is not valid UTF-8
+// in a record that says its keys are.
+class LoadedEntries {
+  public:
+    explicit LoadedEntries(CHashTable& table) : table_(table) {
+        keys_.reserve(kBatch * 16);
+        entries_.reserve(kBatch);
+    }
+
+    void Gather(const std::vector<uint8_t>& record, int flags) {
+        size_t at = 0;
+        int32_t id = 0;
+        std::string_view keyBytes;
+        // Past the last entry only the record's final 0 remains.
+        do {
+            if (!ReadEntry(record, at, id, keyBytes)) break;
+            if (id == 0) continue;
+            if (flags & CSyncIndex::kUtf8Keys) {
+                if (IsUtf8(keyBytes)) Keep(keyBytes, id);
+            } else if (IsAscii(keyBytes)) {
+                Keep(keyBytes, id);
+            } else {
+                Keep(AnsiCodePage::Decode(keyBytes), id);
+            }
+        } while ((flags & CSyncIndex::kSeveralEntries) && record.size() - at > 1);
+    }
+    void FlushWhenFull() {
+        if (entries_.size() >= kBatch) Flush();
+    }
+    // Hands what was gathered to the table: a duplicate, or an empty key, is passed over (the
+    // first entry stays).
+    void Flush() {
+        table_.AddMissing(keys_, entries_);
+        keys_.clear();
+        entries_.clear();
+    }
+
+  private:
+    static constexpr size_t kBatch = 4096;
+    void Keep(std::string_view key, int32_t id) {
+        keys_.append(key);
+        entries_.push_back(CHashTable::PackedEntry{static_cast<uint32_t>(key.size()), id});
+    }
+    CHashTable& table_;
+    std::string keys_;
+    std::vector<CHashTable::PackedEntry> entries_;
+};
+
 // The index goes on whatever the window events did.
 void PassOverDoEvents() {
     IgnoreErrors([] { CurrentRun().DoEvents(); });
 }
+
+// Writes the index file's records, each from a record's worth of entries.
+class RecordWriter {
+  public:
+    RecordWriter(PDBDatabasePC& db, bool severalEntries) : db_(db), several_(severalEntries) {}
+
+    void Write(const std::vector<std::pair<std::string_view, int32_t>>& entries) {
+        // ASCII keys (the usual ones) are written as they are; the others in the code page when
+        // it holds all of the record's keys, else in UTF-8.
+        bool ascii = true;
+        bool utf8 = false;
+        for (size_t k = 0; k < entries.size() && !utf8; ++k) {
+            if (IsAscii(entries[k].first)) continue;
+            ascii = false;
+            utf8 = !AnsiCanHold(entries[k].first);
+        }
+        record_.clear();
+        for (const auto& [key, id] : entries) {
+            std::string_view bytes = key;
+            if (!ascii && !utf8 && !IsAscii(bytes)) bytes = ansi_ = AnsiCodePage::Encode(bytes);
+            if (bytes.size() > kMaxKeyBytes) continue;  // no length field can hold it
+            AppendEntry(record_, id, bytes);
+        }
+        if (!record_.empty()) {
+            record_.push_back(0);
+            const int flags =
+                (several_ ? CSyncIndex::kSeveralEntries : 0) | (utf8 ? CSyncIndex::kUtf8Keys : 0);
+            stream_.ByteArray(record_);
+            int32_t recordId = 0;
+            auto category = static_cast<int16_t>(flags);
+            auto attributes = static_cast<eRecordAttribute>(flags);
+            db_.Update(-1, recordId, category, attributes, stream_);
+        }
+        PassOverDoEvents();
+    }
+
+  private:
+    PDBDatabasePC& db_;
+    bool several_;
+    PDBByteStream stream_;
+    std::vector<uint8_t> record_;
+    std::string ansi_;
+};
 
 }  // namespace
 
@@ -116,7 +208,9 @@ struct CSyncIndex::Impl {
     void DiscardIndexDatabase();
     [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
     void ReadRecords(PDBDatabasePC& db);
-    void AddLoaded(std::string_view key, int32_t id);
+    // Makes room in the table for the entries of a file whose first record is `first`.
+    void ExpectEntries(const std::vector<uint8_t>& first, int flags, int32_t records,
+                       PDBDatabasePC& db);
 };
 
 // ---- life ---------------------------------------------------------------------------------------
@@ -194,52 +288,46 @@ void CSyncIndex::Load() {
     impl_->changed_ = false;  // the entries were added as the file holds them
 }
 
+// The entries are gathered a batch at a time (their keys copied, since a record's bytes last only
+// until the next read) and added to the table a batch at once. The table makes room at the first
+// record for as many entries as the file then seems to hold, and for keys of the file's size at
+// most (within bounds: a damaged file may say anything).
 void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
     PDBByteStream stream;
-    std::string_view keyBytes;
+    LoadedEntries loaded(table_);
     const int32_t count = db.RecordCount();
-    // The first record says how many entries the file holds in all (its records share them out
-    // evenly), and the table makes room for them at once.
-    bool sized = false;
     for (int32_t i = 1; i <= count; ++i) {
         int32_t recordId = 0;
         int16_t category = 0;
         eRecordAttribute attributes{};
         // A record the file cannot give raises from here; one that does not decode is skipped.
         if (!db.ReadNextByIndex(i, recordId, category, attributes, stream)) continue;
+        if (i == 1) ExpectEntries(stream.Bytes(), attributes & kCategoryMask, count, db);
         // An undecodable record is passed over; the next one is read.
-        IgnoreErrors([&] {
-            const int flags = attributes & kCategoryMask;
-            const std::vector<uint8_t>& record = stream.Bytes();
-            size_t at = 0;
-            int32_t id = 0;
-            int64_t entries = 0;
-            // Past the last entry only the record's final 0 remains.
-            do {
-                if (!ReadEntry(record, at, id, keyBytes)) break;
-                ++entries;
-                if (flags & kUtf8Keys) {
-                    if (IsUtf8(keyBytes)) AddLoaded(keyBytes, id);
-                } else if (IsAscii(keyBytes)) {
-                    AddLoaded(keyBytes, id);
-                } else {
-                    AddLoaded(AnsiCodePage::Decode(keyBytes), id);
-                }
-            } while ((flags & kSeveralEntries) && record.size() - at > 1);
-            if (!sized) {
-                sized = true;
-                const int64_t perRecord = (flags & kSeveralEntries) ? entries : 1;
-                table_.Reserve(static_cast<int32_t>(std::min(perRecord * count, kMaxReserve)));
-            }
-        });
+        IgnoreErrors([&] { loaded.Gather(stream.Bytes(), attributes & kCategoryMask); });
+        loaded.FlushWhenFull();  // a table that cannot take them raises: the load fails
         PassOverDoEvents();
     }
+    loaded.Flush();
 }
 
-// An entry read from the file: one the table already holds, an empty key or the id 0 is skipped.
-void CSyncIndex::Impl::AddLoaded(std::string_view key, int32_t id) {
-    if (key.empty() || id == 0) return;
-    IgnoreErrors([&] { table_.Add(key, Variant(id)); });  // a duplicate: the first entry stays
+void CSyncIndex::Impl::ExpectEntries(const std::vector<uint8_t>& first, int flags, int32_t records,
+                                     PDBDatabasePC& db) {
+    constexpr int64_t kMaxEntries = int64_t{1} << 22;
+    constexpr int64_t kMaxKeyBytes = int64_t{1} << 26;
+    int64_t perRecord = 0;
+    size_t at = 0;
+    int32_t id = 0;
+    std::string_view keyBytes;
+    do {
+        if (!ReadEntry(first, at, id, keyBytes)) break;
+        ++perRecord;
+    } while ((flags & kSeveralEntries) && first.size() - at > 1);
+    // An entry takes six bytes at least (id, length and one character).
+    const int64_t entries = std::min(
+        {std::max<int64_t>(perRecord, 1) * records, kMaxEntries, db.OpenFileSize() / 6 + 1});
+    table_.Reserve(static_cast<int32_t>(entries),
+                   static_cast<size_t>(std::clamp<int64_t>(db.OpenFileSize(), 0, kMaxKeyBytes)));
 }
 
 void CSyncIndex::Save() {
@@ -272,42 +360,24 @@ void CSyncIndex::Save() {
             db.DatabaseType(kType);
         }
 
-        // The entries in the table's order, read in place.
-        std::vector<std::pair<std::string_view, int32_t>> entries;
-        entries.reserve(static_cast<size_t>(impl_->table_.Count()));
-        impl_->table_.ForEach([&entries](std::string_view key, const Variant& value) {
-            entries.emplace_back(key,
-                                 value.Holds<int32_t>() ? value.Get<int32_t>() : value.ToLong());
-        });
         // One entry per record, as long as the file can hold that many records; beyond that the
-        // entries are shared out evenly between the records the file can hold.
+        // entries are shared out evenly between the records the file can hold. The entries are
+        // taken in the table's order, a record's worth at a time.
+        const auto count = static_cast<size_t>(impl_->table_.Count());
         const size_t maxRecords = static_cast<size_t>(pdbformat::kMaxSavedRecords);
-        const size_t perRecord = (entries.size() + maxRecords - 1) / maxRecords;
-        PDBByteStream stream;
-        std::vector<uint8_t> record;
-        std::string ansi;
-        for (size_t first = 0; first < entries.size(); first += perRecord) {
-            const size_t end = std::min(entries.size(), first + perRecord);
-            bool utf8 = false;
-            for (size_t k = first; k < end && !utf8; ++k) utf8 = !AnsiCanHold(entries[k].first);
-            record.clear();
-            for (size_t k = first; k < end; ++k) {
-                std::string_view bytes = entries[k].first;
-                if (!utf8 && !IsAscii(bytes)) bytes = ansi = AnsiCodePage::Encode(bytes);
-                if (bytes.size() > kMaxKeyBytes) continue;  // no length field can hold it
-                AppendEntry(record, entries[k].second, bytes);
-            }
-            if (!record.empty()) {
-                record.push_back(0);
-                const int flags = (perRecord > 1 ? kSeveralEntries : 0) | (utf8 ? kUtf8Keys : 0);
-                stream.ByteArray(record);
-                int32_t recordId = 0;
-                int16_t category = static_cast<int16_t>(flags);
-                auto attributes = static_cast<eRecordAttribute>(flags);
-                db.Update(-1, recordId, category, attributes, stream);
-            }
-            PassOverDoEvents();
-        }
+        const size_t perRecord = (count + maxRecords - 1) / maxRecords;
+        db.ReserveRecords(static_cast<int32_t>((count + perRecord - 1) / perRecord),
+                          impl_->table_.KeyBytes() + count * (kIdSize + 1) + count / perRecord);
+        RecordWriter writer(db, perRecord > 1);
+        std::vector<std::pair<std::string_view, int32_t>> entries;
+        entries.reserve(perRecord);
+        impl_->table_.ForEachLong([&](std::string_view key, int32_t id) {
+            entries.emplace_back(key, id);
+            if (entries.size() < perRecord) return;
+            writer.Write(entries);
+            entries.clear();
+        });
+        if (!entries.empty()) writer.Write(entries);
         db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);
         impl_->changed_ = false;
         impl_->exists_ = true;
@@ -342,10 +412,7 @@ int32_t CSyncIndex::UniqueId(const std::string& PrimaryKey) {
     EnsureLoaded();
     if (PrimaryKey.empty()) return 0;
     int32_t id = 0;
-    IgnoreErrors([&] {
-        const Variant& value = impl_->table_.Item(PrimaryKey);
-        id = value.IsEmpty() ? 0 : value.ToLong();
-    });
+    IgnoreErrors([&] { id = impl_->table_.LongItem(PrimaryKey).value_or(0); });
     return id;
 }
 

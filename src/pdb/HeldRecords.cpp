@@ -31,6 +31,11 @@ void HeldRecords::Drop(int32_t index) {
     p = Place{};
 }
 
+void HeldRecords::Reserve(int32_t records, size_t bytes) {
+    if (records > 0) places_.reserve(static_cast<size_t>(records) + 1);
+    bytes_.reserve(bytes_.size() + bytes);
+}
+
 void HeldRecords::Clear() {
     bytes_.clear();
     places_.clear();

@@ -20,6 +20,8 @@ class HeldRecords {
     // The slot holds nothing.
     void Drop(int32_t index);
     void Clear();
+    // Makes room for `records` slots and `bytes` more bytes, so that holding them grows nothing.
+    void Reserve(int32_t records, size_t bytes);
     // Keeps only the records of the slots `live`, renumbered from 1 in that order. No slot may
     // appear twice.
     void Keep(const std::vector<int32_t>& live);

@@ -501,6 +501,16 @@ void PDBDatabasePC::CheckRoomForOneMore(const char* member) const {
         pdbformat::RaiseRecordLimit(kSource + std::string(member), live + 1);
 }
 
+void PDBDatabasePC::ReserveRecords(int32_t records, size_t bytes) {
+    records = std::clamp(records, 0, pdbformat::kMaxSavedRecords);
+    constexpr size_t kMaxBytes = size_t{1} << 28;
+    if (slotCount_ + records > capacity_) {
+        capacity_ = slotCount_ + records;
+        slots_.resize(static_cast<size_t>(capacity_) + 1);
+    }
+    held_.Reserve(slotCount_ + records, std::min(bytes, kMaxBytes));
+}
+
 void PDBDatabasePC::Update(int32_t Index, int32_t& UniqueId, int16_t& /*Category*/,
                            eRecordAttribute& Attributes, PDBByteStream& oByteStream) {
     if (slots_.empty())

@@ -60,6 +60,11 @@ class PDBDatabasePC : public PDBDatabase {
     pdbformat::Extent AppInfoExtent() const { return {appInfoOffset_, appInfoSize_}; }
     pdbformat::Extent SortInfoExtent() const { return {sortInfoOffset_, sortInfoSize_}; }
     bool IsModified() const { return modified_; }
+    // Makes room for `records` more records of `bytes` in all (up to what a file holds), so
+    // that adding them grows nothing.
+    void ReserveRecords(int32_t records, size_t bytes);
+    // The size of the file the last open read (0 when none was read).
+    int64_t OpenFileSize() const { return fileSize_; }
     bool IsNew() const { return new_; }
 
     // ---- PDBDatabase

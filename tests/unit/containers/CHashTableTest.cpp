@@ -2,8 +2,10 @@
 // errors and the state they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +165,108 @@ TEST(CHashTable, NonAsciiKey) {
     EXPECT_FALSE(t.Exists("Ren\u00C9e"));
     t.Remove("Ren\u00E9e");
     EXPECT_EQ(t.Keys(), Strings({"Rene"}));
+}
+
+// The order of Keys follows the bucket hash of Hash, whichever way the table hashes a key when it
+// adds it: keys of every length around the word sizes, ASCII or not, lower case folded or not.
+TEST(CHashTable, KeysFollowTheBucketHashForKeysOfEveryLength) {
+    constexpr int32_t kBuckets = 13;
+    const std::string letters = "aZ9qMx~ b-Kr";
+    std::vector<std::string> keys;
+    for (size_t length = 1; length <= 20; ++length)
+        for (size_t start = 0; start < 4; ++start) {
+            std::string key;
+            for (size_t k = 0; k < length; ++k) key += letters[(start + k) % letters.size()];
+            keys.push_back(key);
+            const size_t at = std::min(start, length);
+            keys.push_back(key.substr(0, at) + "\u00E9" + key.substr(at));
+        }
+    for (bool ignoreCase : {false, true}) {
+        CHashTable t;
+        t.IgnoreCase(ignoreCase);
+        t.SetSize(kBuckets);
+        std::vector<std::vector<std::string>> buckets(kBuckets);
+        for (const std::string& key : keys) {
+            if (t.Exists(key)) continue;
+            const std::vector<std::string> before = t.Keys();
+            t.Add(key, Variant(1));
+            for (const std::string& stored : t.Keys())  // the key as the table keeps it
+                if (std::find(before.begin(), before.end(), stored) == before.end())
+                    buckets[CHashTable::Hash(stored) % kBuckets].push_back(stored);
+        }
+        std::vector<std::string> expected;
+        for (const auto& bucket : buckets)
+            expected.insert(expected.end(), bucket.begin(), bucket.end());
+        EXPECT_EQ(t.Keys(), expected) << "ignoreCase " << ignoreCase;
+    }
+}
+
+// AddMissing is Add entry by entry with every duplicate passed over: the same entries, order,
+// values and node use, keys upper-cased as Add does, and nothing changed by lengths that lie.
+TEST(CHashTable, AddMissingAddsAsAddDoesAndPassesOverDuplicates) {
+    const std::vector<std::pair<std::string, int32_t>> list = {
+        {"one", 1},   {"Two", 2},
+        {"", 3},      {"ONE", 4},
+        {"three", 5}, {"r\u00E9sum\u00E9", 6},
+        {"two", 7},   {"a-much-longer-key-than-a-word", 8},
+        {"kept", 9},  {"R\u00C9SUM\u00C9", 10}};
+    std::string packed;
+    std::vector<CHashTable::PackedEntry> entries;
+    for (const auto& [key, value] : list) {
+        packed += key;
+        entries.push_back({static_cast<uint32_t>(key.size()), value});
+    }
+    CHashTable added;
+    CHashTable bulk;
+    for (CHashTable* t : {&added, &bulk}) {
+        t->IgnoreCase(true);
+        t->SetSize(5, 4, 3);
+        t->Add("KEPT", Variant(100));  // already held: stays as it is
+    }
+    for (const auto& [key, value] : list)
+        if (!key.empty() && !added.Exists(key)) added.Add(key, Variant(value));
+    EXPECT_EQ(bulk.AddMissing(packed, entries), added.Count() - 1);
+    EXPECT_EQ(bulk.Keys(), added.Keys());
+    EXPECT_EQ(bulk.Values(), added.Values());
+    EXPECT_EQ(bulk.FreeHead(), added.FreeHead());
+    EXPECT_EQ(bulk.LongItem("r\u00E9sum\u00E9"), 6);
+    EXPECT_EQ(bulk.LongItem("kept"), 100);
+    EXPECT_EQ(bulk.LongItem("absent"), std::nullopt);
+
+    const int32_t count = bulk.Count();
+    entries.push_back({1, 11});  // one byte past the keys
+    try {
+        bulk.AddMissing(packed, entries);
+        ADD_FAILURE() << "lengths past the keys accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), 5);
+    }
+    EXPECT_EQ(bulk.Count(), count);
+}
+
+// Numbers lie in the node and other values in boxes; a reference Item gives to a number stays
+// good while the table does not change, and every kind of value reads back as it was stored.
+TEST(CHashTable, NumbersAndOtherValuesReadBackAsStored) {
+    CHashTable t;
+    t.Item("n", Variant(int32_t{7}));
+    t.Item("s", Variant(int16_t{7}));
+    t.Item("t", Variant("text"));
+    const Variant& n = t.Item("n");
+    const Variant& s = t.Item("s");
+    EXPECT_EQ(t.Item("t"), Variant("text"));
+    EXPECT_TRUE(n.Holds<int32_t>());
+    EXPECT_TRUE(s.Holds<int16_t>());
+    EXPECT_EQ(n, Variant(int32_t{7}));
+    t.Item("n", Variant("now text"));
+    t.Item("t", Variant(int32_t{8}));
+    EXPECT_EQ(t.Item("n"), Variant("now text"));
+    EXPECT_EQ(t.LongItem("t"), 8);
+    EXPECT_EQ(t.LongItem("s"), 7);
+    CHashTable copy = t;  // its boxes are its own
+    t.Item("n", Variant("changed"));
+    t.Item("t", Variant(9));
+    EXPECT_EQ(copy.Item("n"), Variant("now text"));
+    EXPECT_EQ(copy.Item("t"), Variant(8));
 }
 
 TEST(CHashTable, ItemGetDoesNotAddItemSetDoes) {

@@ -346,6 +346,33 @@ TEST_F(SyncIndexTest, MoreKeysThanAFileHasRecords) {
     EXPECT_EQ(again->UniqueId("key40000"), kKeys);
 }
 
+// The load hands the table its entries a batch at a time: a duplicate batches behind its first
+// entry is still passed over, and a load, one change and a save write the file's records back in
+// their order, the changed id aside.
+TEST_F(SyncIndexTest, ADuplicateBatchesLaterIsPassedOverAndTheOrderIsKept) {
+    constexpr int kKeys = 9000;
+    auto index = Index();
+    for (int i = 1; i <= kKeys; ++i) index->Add("key" + std::to_string(i), i);
+    index->CloseIndex();
+    std::vector<Record> records = Records(FileOf());
+    records.push_back({Cat(Entry(-5, "KEY7"), {0})});
+    PutIndexFile(records, FileOf());
+
+    auto again = Index();
+    EXPECT_EQ(again->Keys().size(), static_cast<size_t>(kKeys));
+    EXPECT_EQ(again->UniqueId("key7"), 7);
+    again->UniqueId("key8", 80);
+    again->CloseIndex();
+    const std::vector<Record> saved = Records(FileOf());
+    ASSERT_EQ(saved.size(), static_cast<size_t>(kKeys));
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const Bytes expected = records[i].data == Cat(Entry(8, "KEY8"), {0})
+                                   ? Cat(Entry(80, "KEY8"), {0})
+                                   : records[i].data;
+        ASSERT_EQ(saved[i].data, expected) << "record " << i;
+    }
+}
+
 TEST_F(SyncIndexTest, ASaveThatFailsRaisesAndKeepsTheTableAndChanged) {
     PutIndexFile({{Cat(Entry(1, "A"), {0})}}, FileOf());
     const std::string before = test::TempDir::ReadFile(FileOf());
