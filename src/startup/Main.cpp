@@ -47,6 +47,9 @@ std::string HelpText() {
            "\n\n"
            "Save = the folder for the PDB files of a run on the PC (default: the conduit's "
            "folder).\n"
+           "-AppId {application id} -Install registers the conduit with HotSync and ActiveSync\n"
+           "and installs its Palm and Pocket PC packages; -Uninstall removes the registrations\n"
+           "(without -AppId: every conduit).\n"
            "--help shows this text, --version the version.\n"
            "\n"
            "Exit status: 0 done, 1 failed, 130 cancelled, 2 not available in this version.\n";
