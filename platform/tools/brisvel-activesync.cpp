@@ -1,7 +1,8 @@
 // brisvel-activesync: the PC's connection manager for the stand-in Pocket PC. It attaches a device
 // folder (the one the device interface connects to), detaches it, tells which is attached, and on
-// attaching starts the commands registered to run when a device connects. Installing it records
-// its path where the system looks to tell that the connection manager is installed.
+// attaching delivers the CAB files queued for a device and starts the commands registered to run
+// when a device connects. Installing it records the application manager beside it where the
+// system looks to tell that the connection manager is installed.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -9,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "brisvel/Error.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/SplitCommandLine.h"
 #include "platform/rapi/DeviceAttachment.h"
+#include "platform/rapi/InstallQueue.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace {
@@ -25,12 +30,14 @@ constexpr int kExitUsage = 64;  // as every Brisvel tool answers wrong usage
 
 constexpr const char* kAutoStartKey =
     "Software\\Microsoft\\Windows CE Services\\AutoStartOnConnect";
-// The App Paths entry of the application manager: its default value holds this tool's path, and
-// the key's presence is what tells the system that the connection manager is installed.
+// The App Paths entry of the application manager: its default value holds the path of
+// brisvel-ceappmgr (installed beside this tool), and the key's presence is what tells the system
+// that the connection manager is installed.
 constexpr const char* kAppManagerKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE";
 // A command still running after this long is killed, so that attaching always ends.
 constexpr std::chrono::seconds kCommandTimeout(60);
+constexpr const char* kAppManagerName = "brisvel-ceappmgr";
 
 constexpr const char* kUsage =
     "Usage: brisvel-activesync attach DEVICE_FOLDER\n"
@@ -41,16 +48,19 @@ constexpr const char* kUsage =
     "DEVICE_FOLDER.device/. The attached device is recorded in <Brisvel "
     "home>/activesync/attached.\n"
     "\n"
-    "  attach   make DEVICE_FOLDER the attached device, then start each command line registered\n"
+    "  attach   make DEVICE_FOLDER the attached device, move the CAB files brisvel-ceappmgr\n"
+    "           queued in <Brisvel home>/activesync/install-queue/ into its install folder\n"
+    "           \\Windows\\AppMgr\\Install, then start each command line registered\n"
     "           under HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows CE Services\\\n"
     "           AutoStartOnConnect in the registry store (one value per command; double quotes\n"
     "           group an argument, two quotes inside them stand for one; no shell is used), and\n"
     "           report each one's output and how it ended\n"
     "  detach   leave no device attached\n"
     "  status   print the attached device folder, or \"no device attached\"\n"
-    "  install  record this program's path as the default value of HKEY_LOCAL_MACHINE\\\n"
-    "           Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE, the\n"
-    "           entry that shows the connection manager is installed\n"
+    "  install  record the path of brisvel-ceappmgr, the application manager beside this\n"
+    "           program, as the default value of HKEY_LOCAL_MACHINE\\Software\\Microsoft\\\n"
+    "           Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE, the entry that shows the\n"
+    "           connection manager is installed\n"
     "  uninstall\n"
     "           delete that key\n"
     "\n"
@@ -87,18 +97,33 @@ bool StartCommand(const RegValue& value) {
     return ok;
 }
 
+// Delivers the queued CAB files; false when that failed (what was not delivered stays queued).
+bool DeliverQueued(const std::string& device) {
+    try {
+        for (const std::string& name : brisvel::rapi::DeliverQueue(device))
+            printf("delivered %s to %s\n", name.c_str(), brisvel::rapi::kDeviceInstallPath);
+        return true;
+    } catch (const brisvel::Error& e) {
+        fprintf(stderr, "brisvel-activesync: queued CAB files not delivered: %s\n",
+                brisvel::Describe(e).c_str());
+        return false;
+    }
+}
+
 int Attach(const std::string& folder) {
-    printf("attached %s\n", brisvel::rapi::AttachDevice(folder).c_str());
+    const std::string device = brisvel::rapi::AttachDevice(folder);
+    printf("attached %s\n", device.c_str());
+    const bool delivered = DeliverQueued(device);
     RegistryStore store = RegistryStore::Default();
     std::vector<RegValue> commands;
     int32_t st = store.Values(HKEY_LOCAL_MACHINE, kAutoStartKey, commands);
-    if (st == ERROR_FILE_NOT_FOUND) return kExitOk;
+    if (st == ERROR_FILE_NOT_FOUND) return delivered ? kExitOk : kExitFailed;
     if (st != ERROR_SUCCESS) {
         fprintf(stderr, "brisvel-activesync: cannot read HKEY_LOCAL_MACHINE\\%s (status %d): %s\n",
                 kAutoStartKey, st, RegistryStore::LastErrorText().c_str());
         return kExitFailed;
     }
-    int exitCode = kExitOk;
+    int exitCode = delivered ? kExitOk : kExitFailed;
     fflush(stdout);
     // A command that fails does not keep the others from starting.
     for (const RegValue& command : commands)
@@ -129,7 +154,12 @@ int RegistryFailure(const char* what, int32_t status) {
 }
 
 int Install() {
-    const std::string path = ExecutablePath();
+    const std::string path = ExecutableFolder() + "/" + kAppManagerName;
+    if (access(path.c_str(), X_OK) != 0) {
+        fprintf(stderr, "brisvel-activesync: the application manager %s is missing\n",
+                path.c_str());
+        return kExitFailed;
+    }
     int32_t st = RegistryStore::Default().SetText(HKEY_LOCAL_MACHINE, kAppManagerKey, "", path);
     if (st != ERROR_SUCCESS) return RegistryFailure("write", st);
     printf("installed %s\n", path.c_str());

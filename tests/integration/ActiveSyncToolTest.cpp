@@ -94,15 +94,16 @@ TEST_F(ActiveSyncToolTest, ACommandThatFailsIsReportedAndTheOthersStillStart) {
     EXPECT_EQ(Tool({"status"}).out, device_ + "\n");  // the device stays attached
 }
 
-// Installing records the tool as the application manager, which is how the system tells that the
-// connection manager is installed; uninstalling removes the key, and may be done twice.
+// Installing records the application manager beside the tool, which is how the system tells that
+// the connection manager is installed; uninstalling removes the key, and may be done twice.
 TEST_F(ActiveSyncToolTest, InstallAndUninstallTheApplicationManagerEntry) {
     constexpr const char* kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
     const std::string key = std::string(kAppPaths) + "\\CEAPPMGR.EXE";
     ASSERT_EQ(registry_.SetText(platform::HKEY_LOCAL_MACHINE, kAppPaths + std::string("\\x.exe"),
                                 "", "/usr/bin/x"),
               0);
-    const std::string tool = std::filesystem::canonical(BRISVEL_ACTIVESYNC).string();
+    const std::string tool =
+        std::filesystem::canonical(BRISVEL_ACTIVESYNC).parent_path().string() + "/brisvel-ceappmgr";
     for (int round = 0; round < 2; ++round) {  // a second install writes the same
         platform::ProcessResult install = Tool({"install"});
         EXPECT_EQ(install.exitStatus, 0) << install.err;
