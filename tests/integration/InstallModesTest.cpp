@@ -1,10 +1,13 @@
 // The program's install and uninstall modes with the built programs: brisvel -install registers
 // the memo conduit with the HotSync and ActiveSync stand-ins and queues its Palm file, after
 // which attaching a Pocket PC and a HotSync each run it by themselves; -uninstall takes both
-// registrations away again. Also the failures the install mode reports with exit status 1.
+// registrations away again. The conduit's Pocket PC package reaches the device on attaching. Also
+// the failures the install mode reports with exit status 1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "activesync/cActiveSync.h"
 #include "handheld/HandheldFolder.h"
@@ -39,17 +42,20 @@ class InstallModes : public ::testing::Test {
         const pdbtest::Bytes bytes = pdbtest::Build(extra);
         TempDir::WriteFile(home_.PcFolder() + "/Extra.pdb",
                            std::string(bytes.begin(), bytes.end()));
+        TempDir::WriteFile(home_.PcFolder() + "/MemoApp.cab", "a Pocket PC package");
         WriteIni("Extra.pdb");
         Expect(Program(BRISVEL_HOTSYNC, {"install"}), 0);
         Expect(Program(BRISVEL_HOTSYNC, {"adduser", user_}), 0);
         Expect(Program(BRISVEL_ACTIVESYNC, {"install"}), 0);
     }
 
-    void WriteIni(const std::string& palmInstall) {
+    // The memo conduit's section; a Pocket PC package only where the test waits for the
+    // application manager that the install starts without waiting.
+    void WriteIni(const std::string& palmInstall, const std::string& pocketPcInstall = "") {
         TempDir::WriteFile(home_.Home() + "/Brisvel.ini",
                            "[Memos]\r\nClassID=Brisvel.MemoConduit\r\nCePath=\\My Documents\r\n"
-                           "PalmInstall=" +
-                               palmInstall + "\r\n");
+                           "PPCInstall=" +
+                               pocketPcInstall + "\r\nPalmInstall=" + palmInstall + "\r\n");
     }
     RunResult Program(const std::string& program, std::vector<std::string> args) {
         args.insert(args.begin(), program);
@@ -94,6 +100,7 @@ class InstallModes : public ::testing::Test {
 };
 
 TEST_F(InstallModes, InstalledConduitRunsOnAttachAndOnHotSyncUntilUninstalled) {
+    WriteIni("Extra.pdb", "MemoApp.cab");
     home_.AddNote("trip.txt", "Pack the charger");
     home_.AddNote("call.txt", "Ring Anna");
     const RunResult install = Brisvel({"-AppId", "Memos", "-install"});
@@ -101,12 +108,19 @@ TEST_F(InstallModes, InstalledConduitRunsOnAttachAndOnHotSyncUntilUninstalled) {
     EXPECT_TRUE(HotSyncRegistered());
     EXPECT_TRUE(ActiveSyncRegistered());
     EXPECT_EQ(Queued(), std::vector<std::string>{"Extra.pdb"});
+    // The application manager, started without waiting, queues the package for the device.
+    const std::string cabQueued = home_.Home() + "/activesync/install-queue/MemoApp.cab";
+    for (int i = 0; i < 200 && !fs::exists(cabQueued); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(cabQueued));
 
     // Attaching the Pocket PC runs the conduit: MemoDB on the device holds the notes.
     Expect(Program(BRISVEL_ACTIVESYNC, {"attach", device_}), 0);
     const std::string onDevice = TempDir::ReadFile(device_ + "/My Documents/MemoDB.pdb");
     EXPECT_NE(onDevice.find("Pack the charger"), std::string::npos);
     EXPECT_NE(onDevice.find("Ring Anna"), std::string::npos);
+    EXPECT_EQ(TempDir::ReadFile(device_ + "/Windows/AppMgr/Install/MemoApp.cab"),
+              "a Pocket PC package");
     Expect(Program(BRISVEL_ACTIVESYNC, {"detach"}), 0);
 
     // A HotSync installs the queued file and runs the conduit.
