@@ -36,6 +36,7 @@ std::string WhyRefused(const std::string& name, const std::string& path) {
         return start + "a file name with a folder separator is not accepted.";
     if (name.find("..") != std::string::npos)
         return start + "a file name with \"..\" is not accepted.";
+    if (name.front() == '.') return start + "a file name that starts with \".\" is not accepted.";
     if (!PalmFileName(name))
         return start + "it is not a Palm database or application (.pdb or .prc).";
     struct stat st {};

@@ -105,7 +105,9 @@ bool ModeRun::HotSyncConduit(int16_t row) {
     hotSync_.CreatorId(list_.CreatorId(row));
     hotSync_.ApplicationName(list_.ApplicationName(row));
     if (!hotSync_.CreatorId().empty()) return true;
-    Failed(row, "the conduit gives no creator id, so HotSync cannot run it");
+    Failed(row,
+           "the conduit gives no creator id (it has none, or it cannot be created), so "
+           "HotSync is left alone");
     return false;
 }
 

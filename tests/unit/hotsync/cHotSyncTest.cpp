@@ -178,6 +178,7 @@ TEST_F(HotSyncInstall, RefusedFilesAreQueuedForNobody) {
         {"..\\Other.prc", "folder separator"},
         {"sub/Notes.prc", "folder separator"},
         {"..prc", "\"..\""},
+        {".Notes.prc", "starts with \".\""},
         {"readme.txt", "not a Palm database or application"},
         {"Missing.prc", "there is no file"},
         {"Cut.prc", "Cut.prc"},
