@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "platform/ui/UiServices.h"
 #include "registry/cConduitList.h"
+#include "startup/InstallModes.h"
 #include "startup/modMain.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
@@ -46,6 +47,9 @@ std::string HelpText() {
            "\n\n"
            "Save = the folder for the PDB files of a run on the PC (default: the conduit's "
            "folder).\n"
+           "-AppId {application id} -Install registers the conduit with HotSync and ActiveSync\n"
+           "and installs its Palm and Pocket PC packages; -Uninstall removes the registrations\n"
+           "(without -AppId: every conduit).\n"
            "--help shows this text, --version the version.\n"
            "\n"
            "Exit status: 0 done, 1 failed, 130 cancelled, 2 not available in this version.\n";
@@ -127,9 +131,14 @@ MainResult Main(const std::string& commandLine, const MainOptions& options) {
     line.CommandLine(commandLine);
     std::string appId = line.SwitchValue("appid");
     gConduitList() = std::make_shared<cConduitList>();
-    if (line.HasSwitch("install") || line.HasSwitch("uninstall") || !line.HasSwitch("database")) {
-        std::cerr << "brisvel: the setup window (and with it install and uninstall) is not yet "
-                     "available in this version\n";
+    if (line.HasSwitch("install") || line.HasSwitch("uninstall")) {
+        const MainResult result =
+            line.HasSwitch("install") ? InstallMode(appId) : UninstallMode(appId);
+        gConduitList().reset();
+        return result;
+    }
+    if (!line.HasSwitch("database")) {
+        std::cerr << "brisvel: the setup window is not yet available in this version\n";
         gConduitList().reset();
         return mainNotAvailable;
     }

@@ -69,8 +69,9 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
               1);
 }
 
-// 0 done, 1 failed (an ActiveSync run with no device attached and a HotSync run outside a HotSync
-// too), 2 not available in this version (the setup window, install and uninstall).
+// 0 done, 1 failed (an ActiveSync run with no device attached, a HotSync run outside a HotSync,
+// and an install with neither HotSync nor ActiveSync there), 2 not available in this version (the
+// setup window).
 TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
     const std::vector<std::tuple<Args, int, const char*>> runs = {
         {{"-AppId", "Memos", "-Database", "4"}, 0, ""},
@@ -82,7 +83,7 @@ TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
          1,
          "ActiveSync Failed to Initialize.  Unable to connect to device."},
         {{}, 2, "setup window"},
-        {{"-AppId", "Memos", "-install"}, 2, "not yet available"},
+        {{"-AppId", "Memos", "-install"}, 1, "neither HotSync nor ActiveSync is installed"},
         // The component server: its ready message, then the end of its input ends it.
         {{"-Embedding"}, 0, ""},
     };
