@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "handheld/SimulatedHandheld.h"
@@ -133,7 +133,7 @@ TEST_F(NetSyncMemo, TwoWaySyncOverTcpThenTwentyInARow) {
     EXPECT_EQ(HandheldFiles(), before);
     EXPECT_EQ(home_.Notes(), notes);
 
-    // Twenty more, a change on one side or the other before some of them.
+    // Twenty more, a new note on the PC before some of them.
     for (int i = 0; i < 20; ++i) {
         if (i % 5 == 1)
             home_.AddNote("pc " + std::to_string(i) + ".txt", "PC note " + std::to_string(i));
@@ -194,9 +194,10 @@ constexpr int kManyNotes = 40;
 class NetSyncFault : public NetSyncMemo {
   protected:
     // `recordsWritten`: how many records the handheld holds after the broken sync.
-    void ExpectBrokenSyncHarmless(const std::string& what, int notes,
-                                  const std::vector<std::string>& fault, int recordsWritten,
-                                  int listenTimeout) {
+    // Returns what the listener wrote.
+    std::string ExpectBrokenSyncHarmless(const std::string& what, int notes,
+                                         const std::vector<std::string>& fault, int recordsWritten,
+                                         int listenTimeout) {
         SCOPED_TRACE(what);
         home_.AddPcNotes(notes);
         const std::string userInfo = LastSync();
@@ -204,9 +205,7 @@ class NetSyncFault : public NetSyncMemo {
         RunningProgram listener = StartListener(2, listenTimeout);
         RunResult broken = Handheld(fault);
         const bool goesOn = fault.size() > 1 && fault[1] == "wrong-function";
-        if (!goesOn) {
-            EXPECT_EQ(broken.status, 1) << broken.Describe();
-        }
+        EXPECT_EQ(broken.status, goesOn ? 0 : 1) << broken.Describe();
 
         std::set<std::string> seen;
         const bool reached = fs::exists(home_.Database());  // not when broken before the conduit
@@ -236,25 +235,27 @@ class NetSyncFault : public NetSyncMemo {
         }
         EXPECT_EQ(Count(served.err, ": " + user_ + ": Brisvel HotSync:"), goesOn ? 2u : 1u)
             << served.err;
+        return served.err;
     }
 };
-
-// A first sync of many notes broken by the handheld at several points, a disconnect at points
-// spread over the WriteRecords (the long share tries each of them).
 
 struct FaultCase {
     std::vector<std::string> fault;
     int recordsWritten = 0;  // by the broken sync
     int listenTimeout = 30;
+    std::string reason{};  // what the listener says ended the sync
 };
 
+// A first sync of many notes broken by the handheld at several points, a disconnect at points
+// spread over the WriteRecords (the long share tries each of them).
 std::vector<FaultCase> FaultCases() {
     std::vector<FaultCase> cases = {
-        {{"--fault", "stall", "--after", "8"}, 0, 2},
-        {{"--fault", "huge-length", "--after", "9"}, 0},
+        {{"--fault", "stall", "--after", "8"}, 0, 2, "sent nothing for 2 seconds"},
+        // Refused for its length at once, not waited for.
+        {{"--fault", "huge-length", "--after", "9"}, 0, 30, "payload length 4294967295"},
         {{"--fault", "wrong-function", "--after", "20"}, kManyNotes},
-        {{"--fault", "garbage", "--after", "0"}, 0},
-        {{"--fault", "garbage", "--after", "12"}, 12 - kFirstWriteRecord},
+        {{"--fault", "garbage", "--after", "0"}, 0, 30, "NetSync datagram: "},
+        {{"--fault", "garbage", "--after", "12"}, 12 - kFirstWriteRecord, 30, "NetSync datagram: "},
     };
     const int points = FullShare() ? kManyNotes : 10;
     for (int i = 0; i < points; ++i) {
@@ -273,8 +274,10 @@ class NetSyncFaults : public NetSyncFault, public ::testing::WithParamInterface<
 
 TEST_P(NetSyncFaults, EndOnlyTheirSyncAndLeaveEverythingWhole) {
     const FaultCase& c = GetParam();
-    ExpectBrokenSyncHarmless(c.fault[1] + " after " + c.fault[3], kManyNotes, c.fault,
-                             c.recordsWritten, c.listenTimeout);
+    const std::string listened =
+        ExpectBrokenSyncHarmless(c.fault[1] + " after " + c.fault[3], kManyNotes, c.fault,
+                                 c.recordsWritten, c.listenTimeout);
+    EXPECT_NE(listened.find(c.reason), std::string::npos) << c.reason << "\n" << listened;
 }
 
 INSTANTIATE_TEST_SUITE_P(Handheld, NetSyncFaults, ::testing::ValuesIn(FaultCases()),
