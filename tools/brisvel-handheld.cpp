@@ -38,8 +38,8 @@ const char* const kUsage =
     "  wrong-function  answer the next request under another function's id, then go on\n"
     "  garbage         answer with random bytes\n"
     "\n"
-    "Exit status: 0 the sync ended with EndOfSync, 1 it did not (the reason on standard error),\n"
-    "as after every fault but wrong-function,\n"
+    "Exit status: 0 the sync ended with EndOfSync, 1 it did not (the reason on standard error;\n"
+    "so after every fault but wrong-function),\n"
     "64 wrong usage.\n";
 
 int Usage(const std::string& problem) {

@@ -288,6 +288,22 @@ INSTANTIATE_TEST_SUITE_P(Handheld, NetSyncFaults, ::testing::ValuesIn(FaultCases
                              return name;
                          });
 
+TEST_F(NetSyncMemo, WrongFaultAndTimeOutOptionsAnswer64) {
+    const std::string desktop = "127.0.0.1:" + std::to_string(port_);
+    const std::vector<std::vector<std::string>> cases = {
+        {BRISVEL_HANDHELD, "--connect", desktop, "--fault", "explode", "--after", "3", handheld_},
+        {BRISVEL_HANDHELD, "--connect", desktop, "--fault", "stall", handheld_},
+        {BRISVEL_HANDHELD, "--connect", desktop, "--after", "3", handheld_},
+        {BRISVEL_HANDHELD, "--connect", desktop, "--fault", "stall", "--after", "-1", handheld_},
+        {BRISVEL_HOTSYNC, "listen", "--port", std::to_string(port_), "--timeout", "0"},
+        {BRISVEL_HOTSYNC, "listen", "--port", std::to_string(port_), "--timeout", "soon"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const RunResult run = home_.Run(args, Options(10));
+        EXPECT_EQ(run.status, 64) << args[3] << " " << args[4] << ": " << run.Describe();
+    }
+}
+
 // brisvel-hotsync decode, on the recordings beside the repository and on damaged copies.
 class NetSyncDecode : public ::testing::Test {
   protected:
