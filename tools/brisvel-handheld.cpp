@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 constexpr int kExitUsage = 64;
 
 const char* const kUsage =
-    "Usage: brisvel-handheld --connect HOST:PORT [--user NAME] [--wait SECONDS] FOLDER\n"
+    "Usage: brisvel-handheld --connect HOST:PORT [--user NAME] [--wait SECONDS]\n"
+    "                        [--fault KIND --after N] FOLDER\n"
     "       brisvel-handheld --user NAME FOLDER\n"
     "       brisvel-handheld --help | --version\n"
     "\n"
@@ -31,7 +32,16 @@ const char* const kUsage =
     "                  without --connect it only does that\n"
     "  --wait SECONDS  keeps trying to connect for that long while nobody listens (default 5)\n"
     "\n"
-    "Exit status: 0 the sync ended with EndOfSync, 1 it did not (the reason on standard error),\n"
+    "For testing the desktop only: --fault KIND --after N makes the handheld misbehave once it\n"
+    "has answered N DLP requests. KIND is one of\n"
+    "  disconnect      close the connection\n"
+    "  stall           stop answering and keep the connection open until the desktop closes it\n"
+    "  huge-length     answer with a datagram header announcing 4 GiB\n"
+    "  wrong-function  answer the next request under another function's id, then go on\n"
+    "  garbage         answer with random bytes\n"
+    "\n"
+    "Exit status: 0 the sync ended with EndOfSync, 1 it did not (the reason on standard error;\n"
+    "so after every fault but wrong-function),\n"
     "64 wrong usage.\n";
 
 int Usage(const std::string& problem) {
@@ -44,7 +54,18 @@ struct Options {
     std::string folder, user;
     bool haveUser = false;
     int waitSeconds = 5;
+    netsync::DeviceFault fault;
+    bool haveAfter = false;
 };
+
+// A count of up to 9 digits.
+bool ParseCount(const std::string& text, int& count) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    count = std::stoi(text);
+    return true;
+}
 
 // The connection, tried again while the desktop refuses it, up to the wait.
 platform::TcpStream Connect(const Options& options) {
@@ -65,7 +86,7 @@ int Sync(const Options& options) {
     handheld::SimulatedHandheld device(options.folder);
     platform::TcpStream stream = Connect(options);
     netsync::NetSyncConnection connection(stream);
-    const int answered = netsync::NetSyncDevice(connection, device).Serve();
+    const int answered = netsync::NetSyncDevice(connection, device, options.fault).Serve();
     std::cerr << "brisvel-handheld: synced with " << options.desktop.Text() << ": " << answered
               << " requests answered\n";
     return 0;
@@ -89,10 +110,15 @@ int Run(const std::vector<std::string>& args) {
             options.haveUser = true;
         } else if (arg == "--wait" && hasValue) {
             const std::string& text = args[++i];
-            if (text.empty() || text.size() > 4 ||
-                text.find_first_not_of("0123456789") != std::string::npos)
+            if (text.size() > 4 || !ParseCount(text, options.waitSeconds))
                 return Usage("'" + text + "' is not a number of seconds");
-            options.waitSeconds = std::stoi(text);
+        } else if (arg == "--fault" && hasValue) {
+            if (!netsync::ParseFaultKind(args[++i], options.fault.kind))
+                return Usage("'" + args[i] + "' is not a fault brisvel-handheld knows");
+        } else if (arg == "--after" && hasValue) {
+            if (!ParseCount(args[++i], options.fault.after))
+                return Usage("'" + args[i] + "' is not a number of requests");
+            options.haveAfter = true;
         } else if (arg.rfind("--", 0) == 0 || !options.folder.empty()) {
             return Usage("unexpected argument " + arg);
         } else {
@@ -100,6 +126,8 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (options.folder.empty()) return Usage("the handheld's FOLDER is needed");
+    if (options.haveAfter != (options.fault.kind != netsync::DeviceFault::kNone))
+        return Usage("--fault and --after go together");
     if (!haveDesktop && options.haveUser) {
         handheld::SimulatedHandheld::Prepare(options.folder, options.user, 0);
         std::cout << "brisvel-handheld: the handheld in " << options.folder << " belongs to "

@@ -16,6 +16,7 @@
 
 #include "brisvel/Error.h"
 #include "common/Text.h"
+#include "dlp/Dlp.h"
 #include "handheld/SimulatedHandheld.h"
 #include "hotsync/HotSyncListener.h"
 #include "hotsync/HotSyncSession.h"
@@ -42,7 +43,8 @@ constexpr const char* kUsage =
     "       brisvel-hotsync queue USER FILE\n"
     "       brisvel-hotsync sync --handheld FOLDER [--conduit-timeout MILLISECONDS]\n"
     "       brisvel-hotsync listen [--address ADDRESS] [--port PORT] [--wakeup | --no-wakeup]\n"
-    "                              [--count N] [--conduit-timeout MILLISECONDS]\n"
+    "                              [--count N] [--timeout SECONDS]\n"
+    "                              [--conduit-timeout MILLISECONDS]\n"
     "       brisvel-hotsync decode [--json] FILE\n"
     "       brisvel-hotsync --help | --version\n"
     "The HotSync manager: conduit registrations and users live in the registry store under\n"
@@ -71,7 +73,8 @@ constexpr const char* kUsage =
     "              ADDRESS (the text ListenAddress under the key above, else 127.0.0.1: this\n"
     "              PC alone; 0.0.0.0 opens it to the network) and PORT (the DWORD ListenPort,\n"
     "              else 14238); UDP wakeups on 14237 are answered when listening beyond\n"
-    "              loopback, or with --wakeup; --count stops after N connections\n"
+    "              loopback, or with --wakeup; --count stops after N connections; a handheld\n"
+    "              that sends nothing for --timeout seconds (default 30) is let go\n"
     "  decode      print a recorded session (a JSON list of reads and writes) as its DLP\n"
     "              conversation, one line per message, or as JSON with --json\n"
     "\n"
@@ -287,6 +290,8 @@ int ListenCommand(const std::vector<std::string>& args) {
             listen.maxSyncs = static_cast<int>(number);
         else if (option == "--conduit-timeout" && isNumber && number > 0)
             timeout = std::chrono::milliseconds(number);
+        else if (option == "--timeout" && isNumber && number > 0 && number <= 86400)
+            listen.receiveTimeout = std::chrono::seconds(number);
         else
             return Usage("listen: unknown or wrong option \"" + option + "\"");
     }
@@ -298,7 +303,16 @@ int ListenCommand(const std::vector<std::string>& args) {
 int DecodeCommand(const std::vector<std::string>& args) {
     const bool json = args.size() == 3 && args[1] == "--json";
     if (args.size() != (json ? 3u : 2u)) return Usage("decode needs [--json] FILE");
-    const auto messages = netsync::DecodeSession(netsync::LoadRecording(args.back()));
+    std::vector<netsync::RecordedChunk> chunks;
+    try {
+        chunks = netsync::LoadRecording(args.back());
+    } catch (const Error& e) {
+        // A file that is not a recording does not decode either; one that cannot be read fails.
+        if (e.Number() != dlp::kErrMalformed) throw;
+        fprintf(stderr, "brisvel-hotsync: %s\n", Describe(e).c_str());
+        return kExitUndecodable;
+    }
+    const auto messages = netsync::DecodeSession(chunks);
     if (json)
         netsync::PrintSessionJson(messages, std::cout);
     else

@@ -87,7 +87,7 @@ bool ConduitRun::Run(const ConduitSetup& setup) {
         if (Converse(pipe, setup)) IgnoreErrors([&] { pipe.Write({PipeKind::kQuit, {}}); });
     } catch (const Error& e) {
         if (handheldLost_) {
-            CloseLeftOpen();
+            EndWithoutHandheld(pipe, child, setup);
             throw;
         }
         failure = e.Description();
@@ -99,6 +99,19 @@ bool ConduitRun::Run(const ConduitSetup& setup) {
                  " (its process: " + (ended.timedOut ? "ended by HotSync" : ended.Describe()) + ")",
              kActivityFailed);
     return false;
+}
+
+// The handheld went away while the conduit waited for an answer: it is told the HotSync ended
+// (its request fails, and it returns from BeginProcess as after any failed call) and given time
+// to end by itself before it is ended.
+void ConduitRun::EndWithoutHandheld(pdsync::MessagePipe& pipe, platform::PipedChild& child,
+                                    const ConduitSetup& setup) {
+    IgnoreErrors([&] { pipe.Write({PipeKind::kQuit, {}}); });
+    open_.clear();  // the handheld closes what was open when its sync ends
+    const platform::ProcessResult ended = child.Finish(kEndGrace);
+    log_.Add(setup.title + ": the handheld went away during the conduit (its process: " +
+                 (ended.timedOut ? "ended by HotSync" : ended.Describe()) + ")",
+             kActivityFailed);
 }
 
 // Hands over the context, calls BeginProcess and serves the call until it returns.

@@ -18,6 +18,7 @@
 #include "dlp/Dlp.h"
 #include "hotsync/HotSyncLog.h"
 #include "pdsync/ConduitPipe.h"
+#include "platform/process/PipedChild.h"
 
 namespace brisvel::hotsync {
 
@@ -41,6 +42,8 @@ class ConduitRun {
     dlp::Bytes Forward(const dlp::Request& request, const std::vector<uint8_t>& payload);
     dlp::Bytes CloseOwn(const dlp::Request& request);
     void CloseLeftOpen();
+    void EndWithoutHandheld(pdsync::MessagePipe& pipe, platform::PipedChild& child,
+                            const ConduitSetup& setup);
 
     dlp::Peer& handheld_;
     HotSyncLog& log_;

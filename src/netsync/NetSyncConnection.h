@@ -23,6 +23,8 @@ class NetSyncConnection {
     // The next data datagram (tickles skipped). Raises errDeviceIo when the peer closes, sends
     // nothing within the time-out, or sends a datagram that is not one.
     dlp::Datagram Receive();
+    // The byte stream itself, for writing what is not a datagram.
+    platform::Wire& Raw() { return wire_; }
 
   private:
     platform::Wire& wire_;

@@ -35,14 +35,20 @@ void NetSyncDesktop::Handshake() {
 }
 
 dlp::Bytes NetSyncDesktop::Exchange(dlp::ByteView request) {
-    xid_ = dlp::NextXid(xid_);
-    connection_.Send(xid_, request);
-    dlp::Datagram answer = connection_.Receive();
-    if (answer.xid != xid_)
-        Raise(errDeviceIo, "NetSync",
-              "the handheld answered transaction " + std::to_string(xid_) + " under " +
-                  std::to_string(answer.xid));
-    return std::move(answer.payload);
+    if (!broken_.empty()) Raise(errDeviceIo, "NetSync", "the connection was lost: " + broken_);
+    try {
+        xid_ = dlp::NextXid(xid_);
+        connection_.Send(xid_, request);
+        dlp::Datagram answer = connection_.Receive();
+        if (answer.xid != xid_)
+            Raise(errDeviceIo, "NetSync",
+                  "the handheld answered transaction " + std::to_string(xid_) + " under " +
+                      std::to_string(answer.xid));
+        return std::move(answer.payload);
+    } catch (const Error& e) {
+        broken_ = e.Description();
+        throw;
+    }
 }
 
 }  // namespace brisvel::netsync

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dlp/Dlp.h"
 #include "netsync/NetSyncConnection.h"
@@ -16,6 +17,8 @@ class NetSyncDesktop final : public dlp::Peer {
     // The three handheld messages and the two desktop answers; raises errDeviceIo when the
     // handheld's messages are not the ones a handheld sends.
     void Handshake();
+    // Once an exchange failed (the handheld went away, stalled, or answered with what is not a
+    // datagram) the connection is out of step: every later exchange raises at once.
     dlp::Bytes Exchange(dlp::ByteView request) override;
 
   private:
@@ -23,6 +26,7 @@ class NetSyncDesktop final : public dlp::Peer {
 
     NetSyncConnection& connection_;
     uint8_t xid_ = 0;
+    std::string broken_;  // why the connection is out of step; empty while it is not
 };
 
 // The handshake's fixed desktop messages (2 and 4).

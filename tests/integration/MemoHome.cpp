@@ -205,6 +205,7 @@ RunResult MemoHome::Wait(RunningProgram& program) {
     result.signal = end.signal;
     result.timedOut = end.timedOut;
     result.err = end.Started() ? end.err : end.startError;
+    result.out = end.out;
     return result;
 }
 

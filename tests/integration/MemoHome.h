@@ -20,6 +20,7 @@ struct RunResult {
     bool timedOut = false;
     double seconds = 0;
     std::string err;  // what it wrote to standard error
+    std::string out;  // what it wrote to standard output
     std::string Describe() const;
 };
 
