@@ -73,6 +73,10 @@ TEST(NetSyncDesktop, MakingTheRecordedCallsWritesTheRecordedBytes) {
     }
 }
 
+dlp::Bytes Prefix(const dlp::Bytes& bytes, size_t size) {
+    return dlp::Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
 TEST(NetSyncDesktop, RefusesWhatNoHandheldSends) {
     struct Case {
         const char* what;
@@ -89,8 +93,7 @@ TEST(NetSyncDesktop, RefusesWhatNoHandheldSends) {
         {"another first byte", datagram(0xFF, dlp::Bytes(22, 0x11))},
         {"a length of 4 GiB", {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"a datagram of type 3", {3, 0xFF, 0, 0, 0, 0}},
-        {"the hello cut short",
-         dlp::Bytes(datagram(0xFF, hello).begin(), datagram(0xFF, hello).begin() + 10)},
+        {"the hello cut short", Prefix(datagram(0xFF, hello), 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
