@@ -1,6 +1,6 @@
-// The memo conduit in HotSyncs with the built programs: brisvel-hotsync syncs a simulated
-// handheld, starting brisvel -Embedding for the memo conduit, first through the folder directly
-// and then over the network with brisvel-handheld on the other end of a loopback connection.
+// The memo conduit in HotSyncs with the built programs: brisvel-hotsync syncs the simulated
+// handheld of a folder, starting brisvel -Embedding for the memo conduit (NetSyncMemoTest does
+// the same over the network).
 #include <gtest/gtest.h>
 
 #include <filesystem>
