@@ -12,6 +12,16 @@ namespace {
 
 constexpr const char* kSource = "PDDirect";
 constexpr int32_t kAllCategories = 255;
+constexpr int32_t kLastCategory = 15;
+
+// A category the handheld has (0 to 15); any other raises instead of landing in another one.
+uint8_t CategoryNumber(int32_t category, const std::string& subject) {
+    if (category < 0 || category > kLastCategory)
+        Raise(errInvalidCall, kSource,
+              "category " + std::to_string(category) + " for " + subject +
+                  ": a handheld's categories are 0 to 15");
+    return static_cast<uint8_t>(category);
+}
 
 // The attribute byte a conduit sees: the record's flags in the high bits, its category in the low
 // four, as in a PDB file.
@@ -128,7 +138,7 @@ void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes, 
     // The attribute byte is a PDB file's, both ways: flags high, category low. A conduit written
     // for PDB files keeps the category there and passes no category of its own.
     write.recordFlags = static_cast<uint8_t>(attributes & 0xF0);
-    write.category = static_cast<uint8_t>((category != 0 ? category : attributes) & 0x0F);
+    write.category = CategoryNumber(category != 0 ? category : attributes & 0x0F, Subject());
     write.data = data;
     dlp::RecordIdArg answer;
     dlp::FromResponse(CallOrRaise(peer_, dlp::ToRequest(write), Subject()), answer);
@@ -150,7 +160,7 @@ void DlpRecordAdapter::RemoveSet(int32_t kind, int32_t category) {
     remove.flags = dlp::kDeleteAll;
     if (category != kAllCategories) {
         remove.flags = dlp::kDeleteCategory;
-        remove.id = static_cast<uint32_t>(category & 0x0F);
+        remove.id = CategoryNumber(category, Subject());
     }
     CallOrRaise(peer_, dlp::ToRequest(remove), Subject());
 }
