@@ -143,13 +143,33 @@ void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes, 
     dlp::RecordIdArg answer;
     dlp::FromResponse(CallOrRaise(peer_, dlp::ToRequest(write), Subject()), answer);
     id = static_cast<int32_t>(answer.id);
+    // A new record placed before the walk's place moves the records after it up by one.
+    if (write.id == 0 && iteration_ > 0) {
+        const int32_t place = PlaceOf(answer.id);
+        if (place >= 0 && place < iteration_) ++iteration_;
+    }
+}
+
+int32_t DlpRecordAdapter::PlaceOf(uint32_t id) {
+    dlp::ReadRecordRequest read;
+    read.handle = handle_;
+    read.id = id;
+    read.maxLength = 0;  // the place alone, not the data
+    const dlp::Response answer = dlp::Call(peer_, dlp::ToRequest(read));
+    if (answer.error != dlp::kErrNone) return -1;
+    dlp::Record record;
+    dlp::FromResponse(answer, record);
+    return record.index;
 }
 
 void DlpRecordAdapter::Remove(int32_t id) {
     dlp::DeleteRecordRequest remove;
     remove.handle = handle_;
     remove.id = static_cast<uint32_t>(id);
+    const int32_t place = iteration_ > 0 ? PlaceOf(remove.id) : -1;
     CallOrRaise(peer_, dlp::ToRequest(remove), Subject());
+    // The records after a removed one move down by one: the walk goes on where it was.
+    if (place >= 0 && place < iteration_) --iteration_;
 }
 
 void DlpRecordAdapter::RemoveSet(int32_t kind, int32_t category) {
@@ -163,6 +183,7 @@ void DlpRecordAdapter::RemoveSet(int32_t kind, int32_t category) {
         remove.id = CategoryNumber(category, Subject());
     }
     CallOrRaise(peer_, dlp::ToRequest(remove), Subject());
+    if (category == kAllCategories) iteration_ = 0;  // nothing is left to walk past
 }
 
 Bytes DlpRecordAdapter::ReadBlock(uint8_t function) {

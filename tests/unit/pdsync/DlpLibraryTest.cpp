@@ -363,6 +363,26 @@ TEST_F(DlpLibraryTest, AConfiguredInputBufferSizeRefusesLargerRecords) {
     EXPECT_NE(tooLarge.Description().find("'Tasks'"), std::string::npos);
 }
 
+// A walk that adds or removes records as it goes meets every other record once: the handheld
+// puts a new record where it likes (at the front) and closes the gap of a removed one.
+TEST_F(DlpLibraryTest, AWalkThatAddsAndRemovesRecordsMeetsEachRecordOnce) {
+    SeedTasks();
+    const PDRecordAdapterPtr db = Open();
+    std::vector<std::string> met;
+    for (int guard = 0; guard < 20; ++guard) {
+        const Read r = Next(*db);
+        if (db->EOF_()) break;
+        met.emplace_back(r.data.begin(), r.data.end());
+        if (r.id == 0x11 || r.id == 0x13) {
+            int32_t id = 0;
+            db->Write(id, 0, 0, ToBytes("added"));
+        }
+        if (r.id == 0x12) db->Remove(r.id);
+    }
+    EXPECT_EQ(met, (std::vector<std::string>{"one", "two", "three", "four"}));
+    EXPECT_EQ(db->RecordCount(), 5);
+}
+
 // ---- removals ---------------------------------------------------------------------------------
 
 TEST_F(DlpLibraryTest, RemoveAndRemoveSets) {
