@@ -23,10 +23,18 @@ uint8_t CategoryNumber(int32_t category, const std::string& subject) {
     return static_cast<uint8_t>(category);
 }
 
+constexpr int32_t kDeletedBit = 0x80, kArchivedBit = 0x08;
+
 // The attribute byte a conduit sees: the record's flags in the high bits, its category in the low
-// four, as in a PDB file.
+// four, as in a PDB file, where an archived record is a deleted one with 0x08 in place of the
+// category.
 int32_t AttributeByte(const dlp::Record& record) {
+    if (record.flags & dlp::kRecArchived) return (record.flags & 0xF0) | kDeletedBit | kArchivedBit;
     return (record.flags & 0xF0) | (record.category & 0x0F);
+}
+
+bool IsArchivedByte(int32_t attributes) {
+    return (attributes & kDeletedBit) && (attributes & kArchivedBit);
 }
 
 class DlpDatabaseInfo final : public PDDatabaseInfo {
@@ -137,8 +145,11 @@ void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes, 
     write.id = static_cast<uint32_t>(id);
     // The attribute byte is a PDB file's, both ways: flags high, category low. A conduit written
     // for PDB files keeps the category there and passes no category of its own.
-    write.recordFlags = static_cast<uint8_t>(attributes & 0xF0);
-    write.category = CategoryNumber(category != 0 ? category : attributes & 0x0F, Subject());
+    const bool archived = IsArchivedByte(attributes);
+    write.recordFlags =
+        static_cast<uint8_t>((attributes & 0xF0) | (archived ? dlp::kRecArchived : 0));
+    const int32_t byteCategory = archived ? 0 : attributes & 0x0F;
+    write.category = CategoryNumber(category != 0 ? category : byteCategory, Subject());
     write.data = data;
     dlp::RecordIdArg answer;
     dlp::FromResponse(CallOrRaise(peer_, dlp::ToRequest(write), Subject()), answer);

@@ -289,6 +289,7 @@ TEST_F(DlpLibraryTest, WritesGetHandheldIdsAndKeepCategoryAndFlags) {
         {2, 0x10 | 7, 2, 0x10},  // a category given wins over the byte's low bits
         {0, 0, 0, 0},            // Unfiled
         {15, 0x80 | 0x40, 15, 0xC0},
+        {0, 0x80 | 0x08, 0, 0x88},  // deleted with 0x08: archived, as in a PDB file
     };
     std::vector<int32_t> ids;
     for (const auto& c : cases) {
@@ -301,13 +302,13 @@ TEST_F(DlpLibraryTest, WritesGetHandheldIdsAndKeepCategoryAndFlags) {
         ids.push_back(id);
     }
     EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), ids.size());
-    EXPECT_EQ(db->RecordCount(), 4 + 5);
+    EXPECT_EQ(db->RecordCount(), 4 + 6);
 
     // An id the handheld has: that record is rewritten in place.
     int32_t id = 0x13;
     db->Write(id, 0, 0x40 | 6, ToBytes("FOUR"));
     EXPECT_EQ(id, 0x13);
-    EXPECT_EQ(db->RecordCount(), 9);
+    EXPECT_EQ(db->RecordCount(), 10);
     const Read back = ById(*db, 0x13);
     EXPECT_EQ(back.data, ToBytes("FOUR"));
     EXPECT_EQ(back.attributes, 0x46);
