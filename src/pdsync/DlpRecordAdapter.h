@@ -1,6 +1,7 @@
 // A record adapter over DLP: one database open on the handheld under a handle. Its iteration
-// index is kept here (the number of the record read last); the device keeps the cursor of the
-// "next modified" reads. Releasing the adapter closes the database on the handheld.
+// index is kept here (the number of the record read last, which it follows when a record is added
+// or removed before it); the device keeps the cursor of the "next modified" reads. Releasing the
+// adapter closes the database on the handheld.
 #pragma once
 
 #include <cstdint>
