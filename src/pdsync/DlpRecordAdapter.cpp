@@ -12,11 +12,29 @@ namespace {
 
 constexpr const char* kSource = "PDDirect";
 constexpr int32_t kAllCategories = 255;
+constexpr int32_t kLastCategory = 15;
+
+// A category the handheld has (0 to 15); any other raises instead of landing in another one.
+uint8_t CategoryNumber(int32_t category, const std::string& subject) {
+    if (category < 0 || category > kLastCategory)
+        Raise(errInvalidCall, kSource,
+              "category " + std::to_string(category) + " for " + subject +
+                  ": a handheld's categories are 0 to 15");
+    return static_cast<uint8_t>(category);
+}
+
+constexpr int32_t kDeletedBit = 0x80, kArchivedBit = 0x08;
 
 // The attribute byte a conduit sees: the record's flags in the high bits, its category in the low
-// four, as in a PDB file.
+// four, as in a PDB file, where an archived record is a deleted one with 0x08 in place of the
+// category.
 int32_t AttributeByte(const dlp::Record& record) {
+    if (record.flags & dlp::kRecArchived) return (record.flags & 0xF0) | kDeletedBit | kArchivedBit;
     return (record.flags & 0xF0) | (record.category & 0x0F);
+}
+
+bool IsArchivedByte(int32_t attributes) {
+    return (attributes & kDeletedBit) && (attributes & kArchivedBit);
 }
 
 class DlpDatabaseInfo final : public PDDatabaseInfo {
@@ -127,19 +145,42 @@ void DlpRecordAdapter::Write(int32_t& id, int32_t category, int32_t attributes, 
     write.id = static_cast<uint32_t>(id);
     // The attribute byte is a PDB file's, both ways: flags high, category low. A conduit written
     // for PDB files keeps the category there and passes no category of its own.
-    write.recordFlags = static_cast<uint8_t>(attributes & 0xF0);
-    write.category = static_cast<uint8_t>((category != 0 ? category : attributes) & 0x0F);
+    const bool archived = IsArchivedByte(attributes);
+    write.recordFlags =
+        static_cast<uint8_t>((attributes & 0xF0) | (archived ? dlp::kRecArchived : 0));
+    const int32_t byteCategory = archived ? 0 : attributes & 0x0F;
+    write.category = CategoryNumber(category != 0 ? category : byteCategory, Subject());
     write.data = data;
     dlp::RecordIdArg answer;
     dlp::FromResponse(CallOrRaise(peer_, dlp::ToRequest(write), Subject()), answer);
     id = static_cast<int32_t>(answer.id);
+    // A new record placed before the walk's place moves the records after it up by one.
+    if (write.id == 0 && iteration_ > 0) {
+        const int32_t place = PlaceOf(answer.id);
+        if (place >= 0 && place < iteration_) ++iteration_;
+    }
+}
+
+int32_t DlpRecordAdapter::PlaceOf(uint32_t id) {
+    dlp::ReadRecordRequest read;
+    read.handle = handle_;
+    read.id = id;
+    read.maxLength = 0;  // the place alone, not the data
+    const dlp::Response answer = dlp::Call(peer_, dlp::ToRequest(read));
+    if (answer.error != dlp::kErrNone) return -1;
+    dlp::Record record;
+    dlp::FromResponse(answer, record);
+    return record.index;
 }
 
 void DlpRecordAdapter::Remove(int32_t id) {
     dlp::DeleteRecordRequest remove;
     remove.handle = handle_;
     remove.id = static_cast<uint32_t>(id);
+    const int32_t place = iteration_ > 0 ? PlaceOf(remove.id) : -1;
     CallOrRaise(peer_, dlp::ToRequest(remove), Subject());
+    // The records after a removed one move down by one: the walk goes on where it was.
+    if (place >= 0 && place < iteration_) --iteration_;
 }
 
 void DlpRecordAdapter::RemoveSet(int32_t kind, int32_t category) {
@@ -150,9 +191,10 @@ void DlpRecordAdapter::RemoveSet(int32_t kind, int32_t category) {
     remove.flags = dlp::kDeleteAll;
     if (category != kAllCategories) {
         remove.flags = dlp::kDeleteCategory;
-        remove.id = static_cast<uint32_t>(category & 0x0F);
+        remove.id = CategoryNumber(category, Subject());
     }
     CallOrRaise(peer_, dlp::ToRequest(remove), Subject());
+    if (category == kAllCategories) iteration_ = 0;  // nothing is left to walk past
 }
 
 Bytes DlpRecordAdapter::ReadBlock(uint8_t function) {

@@ -1,6 +1,7 @@
 // A record adapter over DLP: one database open on the handheld under a handle. Its iteration
-// index is kept here (the number of the record read last); the device keeps the cursor of the
-// "next modified" reads. Releasing the adapter closes the database on the handheld.
+// index is kept here (the number of the record read last, which it follows when a record is added
+// or removed before it); the device keeps the cursor of the "next modified" reads. Releasing the
+// adapter closes the database on the handheld.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ class DlpRecordAdapter final : public PDRecordAdapter {
     bool ReadRecord(const dlp::Request& request, dlp::Record& record, const char* what);
     Bytes Deliver(dlp::Record& record, int32_t& position, int32_t& id, int32_t& category,
                   int32_t& attributes);
+    // The place (from 0) of the record with that id; -1 when the handheld has none. Writes and
+    // removals use it to keep the iteration index on the record read last.
+    int32_t PlaceOf(uint32_t id);
     Bytes ReadBlock(uint8_t function);
     void WriteBlock(uint8_t function, const Bytes& data);
     void OnHandle(uint8_t function);
