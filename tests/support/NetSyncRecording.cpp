@@ -2,6 +2,7 @@
 #include "NetSyncRecording.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -74,6 +75,32 @@ std::string NetSyncRecording(const std::string& name) {
     const std::string dir = NetSyncFixturesDir();
     if (dir.empty() || !std::filesystem::is_regular_file(dir + "/" + name)) return {};
     return dir + "/" + name;
+}
+
+RecordedWire::RecordedWire(const std::vector<RecordedChunk>& chunks) {
+    for (const RecordedChunk& chunk : chunks)
+        if (!chunk.write) reads_.push_back(chunk.data);
+}
+
+size_t RecordedWire::ReadSome(uint8_t* into, size_t size, platform::Millis) {
+    if (next_ == reads_.size()) return 0;
+    const dlp::Bytes& chunk = reads_[next_];
+    const size_t n = std::min(size, chunk.size() - at_);
+    std::memcpy(into, chunk.data() + at_, n);
+    at_ += n;
+    if (at_ == chunk.size()) ++next_, at_ = 0;
+    return n;
+}
+
+void RecordedWire::WriteAll(std::span<const uint8_t> bytes) {
+    written.insert(written.end(), bytes.begin(), bytes.end());
+}
+
+dlp::Bytes RecordedWrites(const std::vector<RecordedChunk>& chunks) {
+    dlp::Bytes bytes;
+    for (const RecordedChunk& chunk : chunks)
+        if (chunk.write) bytes.insert(bytes.end(), chunk.data.begin(), chunk.data.end());
+    return bytes;
 }
 
 }  // namespace brisvel::test

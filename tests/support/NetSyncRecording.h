@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dlp/NetSyncFrame.h"
+#include "platform/net/Socket.h"
 
 namespace brisvel::test {
 
@@ -45,5 +46,22 @@ std::string NetSyncFixturesDir();
 std::vector<std::string> NetSyncRecordings();
 // The path of one recording by file name ("read-memo-test.net.json"); "" when it is absent.
 std::string NetSyncRecording(const std::string& name);
+
+// A byte stream that hands out the recorded reads (in chunks as recorded; then end of file) and
+// keeps what is written, for replaying a recording against the desktop's side.
+class RecordedWire final : public platform::Wire {
+  public:
+    explicit RecordedWire(const std::vector<RecordedChunk>& chunks);
+    size_t ReadSome(uint8_t* into, size_t size, platform::Millis timeout) override;
+    void WriteAll(std::span<const uint8_t> bytes) override;
+    dlp::Bytes written;
+
+  private:
+    std::vector<dlp::Bytes> reads_;
+    size_t next_ = 0, at_ = 0;
+};
+
+// What the recorded desktop wrote, as one byte stream.
+dlp::Bytes RecordedWrites(const std::vector<RecordedChunk>& chunks);
 
 }  // namespace brisvel::test

@@ -8,6 +8,7 @@
 #include "handheld/HandheldSettings.h"
 #include "handheld/SimulatedHandheld.h"
 #include "hotsync/HotSyncSession.h"
+#include "netsync/NetSyncDesktop.h"
 #include "pdb/PdbImage.h"
 #include "pdsync/PDConduitManager.h"
 #include "pdsync/PDInstall.h"
@@ -102,6 +103,19 @@ TEST_F(SessionTest, NothingToDoSendsWhatTheRecordedDesktopSent) {
         recorded.push_back(e.request);
     EXPECT_EQ(handheld.requests, recorded);
     EXPECT_EQ(outcome.problem, "the handheld has no user name");
+}
+
+TEST_F(SessionTest, OverNetSyncANoOpSyncWritesTheRecordedBytes) {
+    const std::string recording = test::NetSyncRecording("no-op-test.net.json");
+    if (recording.empty()) GTEST_SKIP() << "recordings not found";
+    const auto chunks = test::LoadRecording(recording);
+    test::RecordedWire wire(chunks);
+    netsync::NetSyncConnection connection(wire, std::chrono::milliseconds(1000));
+    netsync::NetSyncDesktop desktop(connection);
+    desktop.Handshake();
+    const SessionOutcome outcome = HotSyncSession(desktop, Settings()).Run();
+    EXPECT_EQ(outcome.problem, "the handheld has no user name");
+    EXPECT_EQ(wire.written, test::RecordedWrites(chunks));
 }
 
 TEST_F(SessionTest, AHandheldOfAnotherUserIsOnlyToldTheSyncEnded) {

@@ -18,32 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Hands out the recorded reads (in chunks as recorded) and keeps what is written.
-class RecordedWire final : public platform::Wire {
-  public:
-    explicit RecordedWire(const std::vector<test::RecordedChunk>& chunks) {
-        for (const auto& chunk : chunks)
-            if (!chunk.write) reads_.push_back(chunk.data);
-    }
-    size_t ReadSome(uint8_t* into, size_t size, platform::Millis) override {
-        if (next_ == reads_.size()) return 0;
-        dlp::Bytes& chunk = reads_[next_];
-        const size_t n = std::min(size, chunk.size() - at_);
-        std::memcpy(into, chunk.data() + at_, n);
-        at_ += n;
-        if (at_ == chunk.size()) ++next_, at_ = 0;
-        return n;
-    }
-    void WriteAll(std::span<const uint8_t> bytes) override {
-        written.insert(written.end(), bytes.begin(), bytes.end());
-    }
-    dlp::Bytes written;
-
-  private:
-    std::vector<dlp::Bytes> reads_;
-    size_t next_ = 0, at_ = 0;
-};
-
 // Answers every request with its own bytes turned into an empty response.
 class EchoPeer final : public dlp::Peer {
   public:
@@ -60,16 +34,13 @@ TEST(NetSyncDesktop, MakingTheRecordedCallsWritesTheRecordedBytes) {
     for (const std::string& path : recordings) {
         SCOPED_TRACE(path);
         const auto chunks = test::LoadRecording(path);
-        RecordedWire wire(chunks);
+        test::RecordedWire wire(chunks);
         NetSyncConnection connection(wire, 1000ms);
         NetSyncDesktop desktop(connection);
         desktop.Handshake();
         for (const auto& exchange : test::LoadRecordedSession(path))
             EXPECT_EQ(desktop.Exchange(exchange.request), exchange.response);
-        dlp::Bytes expected;
-        for (const auto& chunk : chunks)
-            if (chunk.write) expected.insert(expected.end(), chunk.data.begin(), chunk.data.end());
-        EXPECT_EQ(wire.written, expected);
+        EXPECT_EQ(wire.written, test::RecordedWrites(chunks));
     }
 }
 
@@ -97,7 +68,7 @@ TEST(NetSyncDesktop, RefusesWhatNoHandheldSends) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordedWire wire({{false, c.bytes}});
+        test::RecordedWire wire({{false, c.bytes}});
         NetSyncConnection connection(wire, 200ms);
         NetSyncDesktop desktop(connection);
         EXPECT_THROW(desktop.Handshake(), Error);
