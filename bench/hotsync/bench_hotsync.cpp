@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 enum Mode { kType4 = 0, kManager = 1, kNetwork = 2 };
 const char* const kModeNames[] = {"type 4", "manager", "network"};
-constexpr int kNotes = 10000, kSmallNotes = 1000, kRounds = 5;
+constexpr int kNotes = 10000, kSmallNotes = 1000;
 
 const std::string& User() {
     static const std::string user = modUserName::CurrentUserName();
@@ -185,19 +185,16 @@ void BM_UnchangedSmallSync(benchmark::State& state) {
 BENCHMARK(BM_FirstSync)
     ->DenseRange(kType4, kNetwork)
     ->Iterations(1)
-    ->Repetitions(kRounds)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedSync)
     ->DenseRange(kType4, kNetwork)
     ->Iterations(1)
-    ->Repetitions(kRounds)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedSmallSync)
     ->DenseRange(kType4, kNetwork)
     ->Iterations(3)
-    ->Repetitions(kRounds)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -235,10 +232,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Shuffled rounds unless asked otherwise: the machine's drift spreads over every mode alike.
+    // Five shuffled rounds unless asked otherwise (--benchmark_repetitions=N for more): the
+    // machine's drift spreads over every mode alike.
+    std::vector<std::string> defaults = {"--benchmark_enable_random_interleaving=true",
+                                         "--benchmark_repetitions=5"};
     std::vector<char*> args(argv, argv + argc);
-    std::string shuffle = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, shuffle.data());
+    for (std::string& flag : defaults) args.insert(args.begin() + 1, flag.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
