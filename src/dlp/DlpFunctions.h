@@ -381,8 +381,8 @@ Bytes EncodeRecordResponse(uint8_t function, const Record& a);
 // own copy of the record, or from a part of it.
 Bytes EncodeRecordResponse(uint8_t function, const Record& a, ByteView data);
 // Decodes an answer as DecodeResponse does and, when its error is 0, reads its record into a as
-// FromResponse does; gives the error (a is untouched unless it is 0). Raises kErrMalformed
-// exactly where those two would, with the same description.
+// FromResponse does; gives the error (a is left as it was when that is not 0). Raises
+// kErrMalformed exactly where those two would, with the same description.
 uint16_t DecodeRecordResponse(ByteView bytes, Record& a);
 
 // Decodes a request of any function above with its typed layout, and an answer to it; raises
