@@ -1,6 +1,7 @@
 // The DLP codec over 100 000 ReadRecord answers of 100-byte records: each built from its record
-// and encoded, then decoded and read back into a record, beside the floor of the same traffic,
-// a plain copy of each answer's bytes into a buffer of its own.
+// and encoded, then decoded and read back into a record, through the general path (the answer as
+// an argument list) and the record answers' own, beside the floor of the same traffic, a plain
+// copy of each answer's bytes into a buffer of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -59,7 +60,23 @@ void BM_Dlp_EncodeDecodeReadRecord(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kAnswers);
 }
 
+void BM_Dlp_EncodeDecodeRecordAnswer(benchmark::State& state) {
+    const std::vector<Record> records = Records();
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (const Record& r : records) {
+            const Bytes bytes = EncodeRecordResponse(kReadRecord, r);
+            Record back;
+            DecodeRecordResponse(bytes, back);
+            sum += back.data.back() + back.id;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kAnswers);
+}
+
 BENCHMARK(BM_Dlp_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dlp_EncodeDecodeReadRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dlp_EncodeDecodeRecordAnswer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -370,6 +370,21 @@ void FromResponse(const Response& m, Resource& a);
 void FromResponse(const Response& m, NetSyncInfo& a);
 void FromResponse(const Response& m, StorageInfo& a);
 
+// ---- record answers in one step -------------------------------------------------------------
+// The answer of ReadRecord, ReadNextModifiedRec and the in-category reads straight to and from its
+// byte form, without the argument list between: one allocation each way (the bytes; the record's
+// data) where the general path makes six.
+
+// Encode(ToResponse(function, a))'s bytes, and raises where it does.
+Bytes EncodeRecordResponse(uint8_t function, const Record& a);
+// The same with the record's data given apart (a.data is not read): a handheld answers from its
+// own copy of the record, or from a part of it.
+Bytes EncodeRecordResponse(uint8_t function, const Record& a, ByteView data);
+// Decodes an answer as DecodeResponse does and, when its error is 0, reads its record into a as
+// FromResponse does; gives the error (a is left as it was when that is not 0). Raises
+// kErrMalformed exactly where those two would, with the same description.
+uint16_t DecodeRecordResponse(ByteView bytes, Record& a);
+
 // Decodes a request of any function above with its typed layout, and an answer to it; raises
 // kErrMalformed when either does not fit. Used to check recordings and fuzz the decoders.
 void CheckRequest(const Request& m);

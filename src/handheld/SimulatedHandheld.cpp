@@ -46,7 +46,11 @@ dlp::Bytes SimulatedHandheld::Exchange(dlp::ByteView request) {
         const uint8_t function = request.empty() ? 0 : request[0] & 0x7F;
         return dlp::Encode(dlp::ErrorResponse(function, dlp::kErrIllegalRequest));
     }
-    return dlp::Encode(Answer(m));
+    dlp::Bytes direct;  // a record read's answer, when it made one
+    answerBytes_ = &direct;
+    const dlp::Response response = Answer(m);
+    answerBytes_ = nullptr;
+    return direct.empty() ? dlp::Encode(response) : std::move(direct);
 }
 
 dlp::Response SimulatedHandheld::Answer(const dlp::Request& m) {

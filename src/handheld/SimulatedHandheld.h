@@ -121,6 +121,8 @@ class SimulatedHandheld : public dlp::Peer {
     dlp::Response ReadResource(const dlp::Request& m);
     dlp::Response WriteResource(const dlp::Request& m);
     dlp::Response DeleteResource(const dlp::Request& m);
+    dlp::Response RecordReply(uint8_t function, const HandheldRecord& r, size_t index,
+                              uint16_t offset, uint16_t maxLength);
     OpenDatabase& RecordDb(uint8_t handle, bool write);
     OpenDatabase& ResourceDb(uint8_t handle, bool write);
     // The next record from the cursor that is modified (when asked) and in the category (when
@@ -134,6 +136,8 @@ class SimulatedHandheld : public dlp::Peer {
     size_t findCursor_ = 0;       // FindDB by type and creator: where the next search goes on
     bool wroteSyncDate_ = false;  // WriteUserInfo set the last sync date in this session
     std::string lastError_;
+    // During Exchange: where a record read puts its answer's byte form, made in one step.
+    dlp::Bytes* answerBytes_ = nullptr;
 };
 
 }  // namespace brisvel::handheld

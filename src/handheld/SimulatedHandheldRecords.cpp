@@ -19,19 +19,28 @@ uint16_t Size16(size_t size) {
     return static_cast<uint16_t>(std::min<size_t>(size, 0xFFFF));
 }
 
-dlp::Record RecordAnswer(const HandheldRecord& r, size_t index, uint16_t offset,
-                         uint16_t maxLength) {
+}  // namespace
+
+// A record's answer: straight to its byte form when Exchange waits for that (answerBytes_), else
+// as a response.
+dlp::Response SimulatedHandheld::RecordReply(uint8_t function, const HandheldRecord& r,
+                                             size_t index, uint16_t offset, uint16_t maxLength) {
     dlp::Record a;
     a.id = r.id;
     a.index = Size16(index);
     a.size = Size16(r.data.size());
     a.flags = r.flags;
     a.category = r.category;
-    if (!Slice(r.data, offset, maxLength, a.data)) Refuse(dlp::kErrParameter);
-    return a;
+    if (offset > r.data.size()) Refuse(dlp::kErrParameter);
+    const dlp::ByteView part(r.data.data() + offset,
+                             std::min<size_t>(maxLength, r.data.size() - offset));
+    if (answerBytes_ != nullptr) {
+        *answerBytes_ = dlp::EncodeRecordResponse(function, a, part);
+        return {};
+    }
+    a.data.assign(part.begin(), part.end());
+    return dlp::ToResponse(function, a);
 }
-
-}  // namespace
 
 SimulatedHandheld::OpenDatabase& SimulatedHandheld::RecordDb(uint8_t handle, bool write) {
     OpenDatabase& o = write ? Writable(handle) : Handle(handle);
@@ -51,7 +60,7 @@ dlp::Response SimulatedHandheld::ReadRecord(const dlp::Request& m) {
     const HandheldRecords& records = db.records;
     const size_t index = r.byIndex ? r.index : db.IndexOf(r.id);
     if (index >= records.size()) Refuse(dlp::kErrNotFound);
-    return dlp::ToResponse(m.function, RecordAnswer(records[index], index, r.offset, r.maxLength));
+    return RecordReply(m.function, records[index], index, r.offset, r.maxLength);
 }
 
 dlp::Response SimulatedHandheld::WriteRecord(const dlp::Request& m) {
@@ -110,7 +119,7 @@ dlp::Response SimulatedHandheld::NextRecord(uint8_t function, uint8_t handle, bo
         const HandheldRecord& x = records[index];
         if (modifiedOnly && !(x.flags & kModified)) continue;
         if (category >= 0 && x.category != category) continue;
-        return dlp::ToResponse(function, RecordAnswer(x, index, 0, 0xFFFF));
+        return RecordReply(function, x, index, 0, 0xFFFF);
     }
     Refuse(dlp::kErrNotFound);
 }

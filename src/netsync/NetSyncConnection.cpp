@@ -13,7 +13,7 @@ void NetSyncConnection::Send(uint8_t xid, dlp::ByteView payload) {
 
 dlp::Datagram NetSyncConnection::Receive() {
     dlp::Datagram datagram;
-    std::array<uint8_t, 16384> chunk{};
+    std::array<uint8_t, 16384> chunk;  // only the bytes read are looked at: not cleared first
     while (!reader_.Next(datagram)) {
         const size_t got = wire_.ReadSome(chunk.data(), chunk.size(), timeout_);
         if (got == 0)

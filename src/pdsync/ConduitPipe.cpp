@@ -47,9 +47,16 @@ std::string KindText(uint8_t kind) {
     return text;
 }
 
+bool SigpipeIgnored() {
+    struct sigaction current {};
+    return sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 // A write to a pipe whose reader is gone, with SIGPIPE held back for this thread and the one it
-// raised taken away, so that the write fails with EPIPE instead of ending the process.
+// raised taken away, so that the write fails with EPIPE instead of ending the process. A process
+// that ignores SIGPIPE (the component server does) needs none of that.
 ssize_t WritePipe(int fd, const uint8_t* data, size_t size) {
+    if (SigpipeIgnored()) return write(fd, data, size);
     sigset_t pipeSignal, old, pending;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
@@ -69,15 +76,20 @@ ssize_t WritePipe(int fd, const uint8_t* data, size_t size) {
 }
 
 // One write of the bytes left; a socket is written without SIGPIPE, a pipe through WritePipe.
-ssize_t WriteSome(int fd, const uint8_t* data, size_t size) {
+// notSocket remembers that fd is no socket, so that it is not asked again with each message.
+ssize_t WriteSome(int fd, const uint8_t* data, size_t size, bool& notSocket) {
+    if (notSocket) return WritePipe(fd, data, size);
     ssize_t done = send(fd, data, size, MSG_NOSIGNAL);
-    if (done < 0 && errno == ENOTSOCK) done = WritePipe(fd, data, size);
+    if (done < 0 && errno == ENOTSOCK) {
+        notSocket = true;
+        done = WritePipe(fd, data, size);
+    }
     return done;
 }
 
-void WriteAll(int fd, const uint8_t* data, size_t size) {
+void WriteAll(int fd, const uint8_t* data, size_t size, bool& notSocket) {
     while (size > 0) {
-        ssize_t done = WriteSome(fd, data, size);
+        ssize_t done = WriteSome(fd, data, size, notSocket);
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && errno == EPIPE)
             Fail("cannot send a message: the other end closed the pipe");
@@ -110,11 +122,13 @@ bool WaitReadable(int fd, std::optional<Clock::time_point> deadline) {
 void ReadAll(int fd, uint8_t* data, size_t size, std::optional<Clock::time_point> deadline,
              const std::string& what, bool* atBoundary = nullptr) {
     size_t got = 0;
+    bool waited = false;  // without a deadline a blocking read waits by itself
     while (got < size) {
-        if (!WaitReadable(fd, deadline))
+        if ((deadline || waited) && !WaitReadable(fd, deadline))
             Fail("no message came in time (waiting for " + what + ", " + std::to_string(got) +
                  " of " + std::to_string(size) + " bytes read)");
         ssize_t done = read(fd, data + got, size - got);
+        waited = done < 0 && errno == EAGAIN;  // a descriptor that does not block: poll first
         if (done < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (done < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
         if (done == 0) {
@@ -139,7 +153,7 @@ void MessagePipe::Write(const PipeMessage& message) {
     bytes[0] = static_cast<uint8_t>(message.kind);
     byteorder::StoreBig32(bytes.data() + 1, static_cast<uint32_t>(message.payload.size()));
     std::copy(message.payload.begin(), message.payload.end(), bytes.begin() + kHeaderSize);
-    WriteAll(write_, bytes.data(), bytes.size());
+    WriteAll(write_, bytes.data(), bytes.size(), writeNotSocket_);
 }
 
 PipeMessage MessagePipe::Read(std::optional<std::chrono::milliseconds> timeout) {

@@ -54,6 +54,7 @@ class MessagePipe {
   private:
     int read_, write_;
     bool peerClosed_ = false;
+    bool writeNotSocket_ = false;  // write_ turned out to be a pipe: sent to without send()
 };
 
 // The sync context a conduit runs in.

@@ -65,16 +65,16 @@ DlpRecordAdapter::~DlpRecordAdapter() {
 
 bool DlpRecordAdapter::ReadRecord(const dlp::Request& request, dlp::Record& record,
                                   const char* what) {
-    dlp::Response answer = dlp::Call(peer_, request);
-    if (answer.error == dlp::kErrNotFound || answer.error == dlp::kErrRecordDeleted) {
+    // The answer read straight into the record, without its argument list.
+    const uint16_t error = dlp::DecodeRecordResponse(peer_.Exchange(dlp::Encode(request)), record);
+    if (error == dlp::kErrNotFound || error == dlp::kErrRecordDeleted) {
         eof_ = true;
         return false;
     }
-    if (answer.error != dlp::kErrNone)
-        Raise(kErrBase + answer.error, kSource,
+    if (error != dlp::kErrNone)
+        Raise(kErrBase + error, kSource,
               std::string(what) + " of " + Subject() + ": the handheld answered " +
-                  dlp::ErrorName(answer.error));
-    dlp::FromResponse(answer, record);
+                  dlp::ErrorName(error));
     eof_ = false;
     return true;
 }
