@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -125,16 +126,32 @@ TcpStream TcpStream::Connect(const Endpoint& to, Millis timeout) {
 
 size_t TcpStream::ReadSome(uint8_t* into, size_t size, Millis timeout) {
     if (!fd_.Valid()) return 0;
+    // A wait with a time-out is the socket's own (one system call a read); the time-out is set
+    // on the socket when it changes. A zero time-out (SO_RCVTIMEO would wait for ever) polls.
+    const bool socketWaits = timeout.count() > 0 && SetReceiveTimeout(timeout);
     for (;;) {
-        if (!WaitReady(fd_.Get(), POLLIN, timeout))
-            Raise(
-                errDeviceIo, kSource,
-                peer_ + " sent nothing for " + std::to_string(timeout.count() / 1000) + " seconds");
+        if (!socketWaits && !WaitReady(fd_.Get(), POLLIN, timeout)) NothingCame(timeout);
         const ssize_t got = recv(fd_.Get(), into, size, 0);
         if (got >= 0) return static_cast<size_t>(got);
         if (errno == ECONNRESET) return 0;
+        if (socketWaits && (errno == EAGAIN || errno == EWOULDBLOCK)) NothingCame(timeout);
         if (errno != EINTR && errno != EAGAIN) Fail("reading from " + peer_, errno);
     }
+}
+
+bool TcpStream::SetReceiveTimeout(Millis timeout) {
+    if (timeout == receiveTimeout_) return true;
+    timeval wait{};
+    wait.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    wait.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    if (setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) return false;
+    receiveTimeout_ = timeout;
+    return true;
+}
+
+void TcpStream::NothingCame(Millis timeout) const {
+    Raise(errDeviceIo, kSource,
+          peer_ + " sent nothing for " + std::to_string(timeout.count() / 1000) + " seconds");
 }
 
 void TcpStream::WriteAll(std::span<const uint8_t> bytes) {

@@ -47,8 +47,13 @@ class TcpStream final : public Wire {
     void Close() { fd_.Reset(); }
 
   private:
+    // False when the socket cannot wait by itself (reads then poll).
+    bool SetReceiveTimeout(Millis timeout);
+    [[noreturn]] void NothingCame(Millis timeout) const;
+
     UniqueFd fd_;
     std::string peer_;
+    Millis receiveTimeout_{0};  // the socket's own, once set
 };
 
 class TcpListener {
