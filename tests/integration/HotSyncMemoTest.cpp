@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "handheld/HandheldSettings.h"
 #include "handheld/SimulatedHandheld.h"
 #include "integration/MemoHome.h"
 #include "platform/paths/modUserName.h"
@@ -50,9 +51,11 @@ class HotSyncMemo : public ::testing::Test {
     std::string HotSyncLog() const {
         return ReadFile(home_.Home() + "/HotSync/" + user_ + "/HotSync.log");
     }
-    // Every file of the handheld but its own log of what it was told.
+    // The handheld's databases: every file of it but its log of what it was told and its user
+    // information, whose last sync time every HotSync sets.
     std::map<std::string, std::string> HandheldFiles() const {
-        return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName});
+        return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName,
+                                        handheld_ + "/" + handheld::kSettingsFileName});
     }
 
     MemoHome home_;

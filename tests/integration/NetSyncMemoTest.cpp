@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "handheld/HandheldSettings.h"
 #include "handheld/SimulatedHandheld.h"
 #include "integration/MemoHome.h"
 #include "platform/net/Socket.h"
@@ -92,7 +93,9 @@ class NetSyncMemo : public ::testing::Test {
         return TempDir::ReadFile(home_.Home() + "/HotSync/" + user + "/HotSync.log");
     }
     std::map<std::string, std::string> HandheldFiles() const {
-        return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName});
+        // Its user information is left out too: every HotSync sets its last sync time.
+        return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName,
+                                        handheld_ + "/" + handheld::kSettingsFileName});
     }
     // The handheld's last-sync lines (time and PC) as the desktop wrote them.
     std::string LastSync() const {
