@@ -83,6 +83,7 @@ RecordedWire::RecordedWire(const std::vector<RecordedChunk>& chunks) {
 }
 
 size_t RecordedWire::ReadSome(uint8_t* into, size_t size, platform::Millis) {
+    while (next_ < reads_.size() && reads_[next_].empty()) ++next_;  // an empty chunk is no read
     if (next_ == reads_.size()) return 0;
     const dlp::Bytes& chunk = reads_[next_];
     const size_t n = std::min(size, chunk.size() - at_);
