@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "gui/StatusView.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/HeadlessUi.h"
+#include "platform/ui/Menu.h"
 #include "sync/frmLog.h"
 #include "sync/frmMsg.h"
 #include "sync/frmStatus.h"
@@ -241,6 +243,41 @@ void QtUiServices::UnloadForm(ui::Form& form) {
 void QtUiServices::RefreshForm(ui::Form& form) {
     FormView* view = ViewOf(form);
     if (view != nullptr && view->isVisible()) view->Refresh(!headless_);
+}
+
+namespace {
+// The visible items of a menu as Qt actions; a chosen one is remembered, not run, so that it
+// runs once the Qt menu has closed.
+void AddItems(QMenu& qmenu, ui::Menu& menu, ui::Menu*& chosen) {
+    for (ui::Menu* item : menu.Items()) {
+        if (!item->Visible()) continue;
+        if (item->Separator()) {
+            qmenu.addSeparator();
+        } else if (!item->Items().empty()) {
+            QMenu* sub = qmenu.addMenu(FromText(item->Caption()));
+            sub->setObjectName(QString::fromStdString(item->Name()));
+            sub->setEnabled(item->Enabled());
+            AddItems(*sub, *item, chosen);
+        } else {
+            QAction* action = qmenu.addAction(FromText(item->Caption()));
+            action->setObjectName(QString::fromStdString(item->Name()));
+            action->setEnabled(item->Enabled());
+            action->setCheckable(item->Checked());
+            action->setChecked(item->Checked());
+            QObject::connect(action, &QAction::triggered, [item, &chosen] { chosen = item; });
+        }
+    }
+}
+}  // namespace
+
+void QtUiServices::PopupMenu(ui::Form& form, ui::Menu& menu) {
+    if (headless_) return;
+    QMenu qmenu(ViewOf(form));
+    qmenu.setObjectName(QString::fromStdString(menu.Name()));
+    ui::Menu* chosen = nullptr;
+    AddItems(qmenu, menu, chosen);
+    qmenu.exec(QCursor::pos());
+    if (chosen != nullptr) chosen->Click();
 }
 
 std::unique_ptr<ui::DrawingSurface> QtUiServices::CreateSurface(int32_t width, int32_t height) {

@@ -46,6 +46,9 @@ class QtUiServices : public ui::UiServices {
     void HideForm(ui::Form& form) override;
     void UnloadForm(ui::Form& form) override;
     void RefreshForm(ui::Form& form) override;
+    // A QMenu built from the menu's visible items, run at the mouse pointer; the chosen item's
+    // Click runs before it returns. Without a display the menu is dismissed at once.
+    void PopupMenu(ui::Form& form, ui::Menu& menu) override;
     std::unique_ptr<ui::DrawingSurface> CreateSurface(int32_t width, int32_t height) override;
 
   private:

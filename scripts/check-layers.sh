@@ -17,7 +17,7 @@ declare -A layer=(
     [platform/rapi]=1 [platform/net]=1
     [src/encoding]=2 [src/containers]=2 [src/files]=2 [src/pdb]=2 [src/appforge]=2 [src/dlp]=2
     [src/registry]=3 [src/activesync]=3 [src/pdsync]=3 [src/handheld]=3 [src/netsync]=3
-    [src/hotsync]=4
+    [src/hotsync]=4 [src/setup]=4
     [src/sync]=4
     [src/startup]=5
 )

@@ -241,6 +241,10 @@ void Form::Refresh() {
     Ui().RefreshForm(*this);
 }
 
+void Form::PopupMenu(Menu& menu) {
+    Ui().PopupMenu(*this, menu);
+}
+
 Form::ObserverId Form::Observe(std::function<void()> onChange) {
     ObserverId id = nextObserver_++;
     observers_.emplace_back(id, std::move(onChange));

@@ -30,6 +30,7 @@ enum QueryUnloadConstants : int32_t {
 constexpr int32_t kTwipsPerPixel = 15;
 
 class Form;
+class Menu;
 
 // What every control has: a name (the view's object name), a place in its window in twips
 // (inside a frame: relative to the frame), and the enabled and visible flags.
@@ -204,6 +205,8 @@ class BRISVEL_PROGRAM_EXPORT Form {
     void CloseBox() { Unload(vbFormControlMenu); }
     // Repaints the window now.
     void Refresh();
+    // Shows one of the form's menus as a pop-up menu at the mouse position (UiServices).
+    void PopupMenu(Menu& menu);
 
     // Bumped by every change of the form or its controls.
     uint64_t Revision() const { return revision_; }

@@ -37,6 +37,8 @@ class HeadlessUi : public UiServices {
     void HideForm(Form&) override {}
     void UnloadForm(Form&) override {}
     void RefreshForm(Form&) override {}
+    // Nobody can choose from a menu here: it is dismissed at once.
+    void PopupMenu(Form&, Menu&) override {}
     std::unique_ptr<DrawingSurface> CreateSurface(int32_t width, int32_t height) override;
 
   private:

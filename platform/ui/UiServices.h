@@ -14,6 +14,7 @@
 namespace brisvel::ui {
 
 class Form;
+class Menu;
 
 // Buttons and icon of a message box, and the button pressed, numbered as the system numbers them.
 enum MsgBoxButtons : int32_t {
@@ -126,6 +127,9 @@ class UiServices {
     virtual void HideForm(Form& form) = 0;
     virtual void UnloadForm(Form& form) = 0;
     virtual void RefreshForm(Form& form) = 0;
+    // Shows the pop-up menu of a form at the mouse position and returns once the user chose an
+    // item (whose Click has run by then) or dismissed the menu.
+    virtual void PopupMenu(Form& form, Menu& menu) = 0;
     // A new surface filled with white.
     virtual std::unique_ptr<DrawingSurface> CreateSurface(int32_t width, int32_t height) = 0;
 };

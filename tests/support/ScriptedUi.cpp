@@ -6,6 +6,7 @@
 #include "brisvel/Error.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/HeadlessUi.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/PixelSurface.h"
 
 namespace brisvel::ui {
@@ -108,6 +109,29 @@ void ScriptedUi::UnloadForm(Form& form) {
 
 void ScriptedUi::RefreshForm(Form& form) {
     windowLog_.push_back("refresh " + form.Name());
+}
+
+namespace {
+Menu* FindItem(Menu& menu, const std::string& name) {
+    for (Menu* item : menu.Items()) {
+        if (item->Name() == name) return item;
+        if (Menu* inner = FindItem(*item, name)) return inner;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void ScriptedUi::PopupMenu(Form& form, Menu& menu) {
+    windowLog_.push_back("popup " + form.Name() + " " + menu.Name());
+    if (choices_.empty()) return;
+    std::string name = choices_.front();
+    choices_.pop_front();
+    Menu* item = FindItem(menu, name);
+    if (item == nullptr) Raise(errInvalidCall, "ScriptedUi", menu.Name() + " has no item " + name);
+    // A user can only choose what is shown and enabled, inside shown submenus.
+    for (Menu* m = item; m != &menu; m = m->ParentMenu())
+        if (!m->Visible() || !m->Enabled()) return;
+    item->Click();
 }
 
 std::unique_ptr<DrawingSurface> ScriptedUi::CreateSurface(int32_t width, int32_t height) {

@@ -48,6 +48,10 @@ class ScriptedUi : public UiServices {
     const std::vector<std::string>& WindowLog() const { return windowLog_; }
     int32_t CountOf(const std::string& entry) const;
 
+    // The item (by name) that the user chooses at the next pop-up menu; a pop-up menu with no
+    // choice scripted is dismissed. A choice of an item the menu lacks raises error 5.
+    void ChooseNext(const std::string& itemName) { choices_.push_back(itemName); }
+
     // LoadPicture answers this picture for the path; other paths are read as BMP files.
     void PictureFile(const std::string& path, Picture picture);
 
@@ -67,6 +71,9 @@ class ScriptedUi : public UiServices {
     void HideForm(Form& form) override;
     void UnloadForm(Form& form) override;
     void RefreshForm(Form& form) override;
+    // Logs "popup frmX mnuY", then clicks the scripted choice when the user could (it and the
+    // submenus it is in are visible and enabled).
+    void PopupMenu(Form& form, Menu& menu) override;
     std::unique_ptr<DrawingSurface> CreateSurface(int32_t width, int32_t height) override;
 
   private:
@@ -78,6 +85,7 @@ class ScriptedUi : public UiServices {
     std::multimap<int32_t, std::function<void()>> byCount_;
     std::multimap<int64_t, std::function<void()>> byTime_;
     std::deque<MsgBoxResult> answers_;
+    std::deque<std::string> choices_;
     std::vector<MessageBoxCall> boxes_;
     std::vector<std::string> windowLog_;
     std::map<std::string, std::shared_ptr<const Picture>> pictures_;
