@@ -124,6 +124,9 @@ bool PDBDatabasePC::OpenDatabase() {
         // named otherwise (and nobody renamed the database since).
         if (file.IsOpen() && (file.FileName() == fileName || databaseName_ == nameReadAtOpen_))
             return true;
+        // Created in this run and not saved yet: it is open, in memory. Reading the file (not
+        // there yet, or an older one) would lose what the run put in it.
+        if (new_) return true;
         if (file.IsOpen()) CloseDatabase(kLeaveSyncIndex);
         DropReadWindow();
         unreadablePath_.clear();

@@ -457,11 +457,13 @@ TEST_F(DatabaseTest, FlagsDriveModifiedReadsAndTheirClearing) {
     EXPECT_FALSE(db->IsModified());
 }
 
-TEST_F(DatabaseTest, CreatedDatabaseSurvivesAFailedOpen) {
+// Not saved yet, it is open in memory: an open keeps what it holds and reads no file.
+TEST_F(DatabaseTest, CreatedDatabaseIsOpenUntilItIsSaved) {
     auto db = Db("Fresh");
     db->CreateDatabase();
     Add(*db, {1, 2});
-    EXPECT_FALSE(db->OpenDatabase());
+    EXPECT_TRUE(db->OpenDatabase());
+    EXPECT_EQ(db->RecordCount(), 1);
     db->CloseDatabase();
     EXPECT_EQ(Parse(Get("Fresh")).count, 1u);
 }

@@ -78,6 +78,26 @@ TEST_F(FileSystemTest, CreateOpenAndTeardownSaveEveryDatabase) {
     EXPECT_NE(db, nullptr);  // set even when the open fails
 }
 
+// A conduit that opens a database it created earlier in the run (open, else create) gets it
+// with what it holds: the open neither fails nor reads an older file over it.
+TEST_F(FileSystemTest, ADatabaseCreatedInTheRunOpensWithItsRecords) {
+    PDBDatabasePtr db, again;
+    ASSERT_TRUE(system->CreateDatabase(Variant(std::string("New")), db));
+    Add(Pc(db), {1, 2, 3});
+    ASSERT_TRUE(system->OpenDatabase("New", again));
+    EXPECT_EQ(again, db);
+    ASSERT_EQ(ReadAll(*again).size(), 1u);
+    system.reset();
+    system = Make();
+    ASSERT_TRUE(system->OpenDatabase("New", db));
+    Add(Pc(db), {4});
+    ASSERT_TRUE(system->CreateDatabase(Variant(std::string("New")), db));  // over the old file
+    Add(Pc(db), {5});
+    ASSERT_TRUE(system->OpenDatabase("New", again));
+    ASSERT_EQ(ReadAll(*again).size(), 1u);
+    EXPECT_EQ(ReadAll(*again).at(0).data, (Bytes{5}));
+}
+
 TEST_F(FileSystemTest, DeleteAndMoveWorkOnTheFiles) {
     PDBDatabasePtr db;
     system->CreateDatabase(Variant(std::string("A")), db);
