@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "brisvel/Error.h"
+#include "brisvel/FileLock.h"
 #include "brisvel/Utf8Text.h"
+#include "platform/paths/Paths.h"
 
 namespace brisvel::pdsync {
 
@@ -66,6 +68,9 @@ int32_t PDUserData::AddUser(const std::string& name, int32_t userId) const {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             Raise(errInvalidCall, kSource, "the user name has a control character");
+    // The check and the write are one step for every process that adds a user.
+    const FileLock lock =
+        FileLock::Open(platform::BrisvelHome() + "/HotSync.users.lock", FileLock::kExclusive, true);
     if (GetUserID(name) != 0)
         Raise(errDuplicateKey, kSource, "a HotSync user named \"" + name + "\" exists already");
     const std::vector<int32_t> ids = GetUserIDs();

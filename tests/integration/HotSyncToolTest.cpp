@@ -3,7 +3,9 @@
 // process, and wrong usage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "handheld/SimulatedHandheld.h"
 #include "pdsync/HotSyncRegistry.h"
@@ -78,6 +80,19 @@ TEST_F(HotSyncToolTest, UsersAndTheInstallQueue) {
     const platform::ProcessResult nobody = Tool({"queue", "Zed", home_ / "Memo.pdb"});
     EXPECT_EQ(nobody.exitStatus, 1);
     EXPECT_EQ(pdsync::PDInstall::QueuedFiles("Ann"), std::vector<std::string>{"Memo.pdb"});
+}
+
+// Users added by several processes at once: one of them gets the name, the others are told.
+TEST_F(HotSyncToolTest, OneNameAddedAtOnceBySeveralProcessesMakesOneUser) {
+    std::vector<platform::ProcessResult> results(6);
+    std::vector<std::thread> adders;
+    for (auto& result : results) adders.emplace_back([&] { result = Tool({"adduser", "Bob"}); });
+    for (auto& adder : adders) adder.join();
+    const auto added = std::count_if(results.begin(), results.end(),
+                                     [](const auto& r) { return r.exitStatus == 0; });
+    EXPECT_EQ(added, 1);
+    const std::string users = Tool({"users"}).out;
+    EXPECT_EQ(users.find("\tBob\n"), users.rfind("\tBob\n")) << users;
 }
 
 TEST_F(HotSyncToolTest, SyncInstallsRunsTheConduitsAndTellsAFailure) {
