@@ -26,8 +26,11 @@ bool LoadModule(const std::string& path, LoadedModule& module, std::string& mess
     // Never closed: objects and their code must outlive every holder of them.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* why = dlerror();
-        message = "cannot load module " + path + ": " + (why != nullptr ? why : "unknown reason");
+        const char* error = dlerror();
+        std::string why = error != nullptr ? error : "unknown reason";
+        // The loader's text usually begins with the path, which the message names already.
+        if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);
+        message = "cannot load module " + path + ": " + why;
         return false;
     }
     auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(handle, kModuleEntryName));

@@ -150,7 +150,7 @@ TEST_F(CreateObjectTest, EveryCauseOfError429IsDescribed) {
         {"Test.NotOffered\\InprocServer32", "class not registered (not a valid class name)"},
         {"Test.NoPath", "HKEY_CLASSES_ROOT\\Test.NoPath\\InprocServer32 names no module"},
         {"Test.Missing", "cannot load module /nonexistent/missing.so: "},
-        {"Test.Missing", "No such file or directory"},
+        {"Test.Missing", "missing.so: cannot open shared object file"},  // the path said once
         {"Test.NoEntry",
          "module " BRISVEL_TEST_NO_ENTRY_MODULE " has no entry point brisvel_module_entry"},
         {"Test.WrongVersion",
