@@ -9,7 +9,7 @@
 
 #include "handheld/HandheldSettings.h"
 #include "handheld/SimulatedHandheld.h"
-#include "integration/MemoHome.h"
+#include "integration/HotSyncMemoHome.h"
 #include "platform/paths/modUserName.h"
 #include "support/TempDir.h"
 
@@ -18,77 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class HotSyncMemo : public ::testing::Test {
+class HotSyncMemo : public HotSyncMemoHome {
   protected:
-    void SetUp() override {
-        user_ = modUserName::CurrentUserName();
-        handheld_ = home_.Root() + "/handheld";
-        home_.UseHandheld(handheld_);
-        handheld::SimulatedHandheld::Prepare(handheld_, user_, 0);
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"install"},
-              {"register", "memo", "Brisvel.cPalmSync", "Memos", "DATA"},
-              {"adduser", user_}}) {
-            const RunResult result = Hotsync(args);
-            ASSERT_EQ(result.status, 0) << args[0] << ": " << result.Describe();
-        }
-    }
-
-    RunResult Hotsync(std::vector<std::string> args) {
-        args.insert(args.begin(), BRISVEL_HOTSYNC);
-        RunOptions options;
-        options.env = {std::string("BRISVEL_PROGRAM=") + BRISVEL_PROGRAM};
-        return home_.Run(args, options);
-    }
     RunResult Sync() { return Hotsync({"sync", "--handheld", handheld_}); }
-    std::string HotSyncLog() const {
-        return ReadFile(home_.Home() + "/HotSync/" + user_ + "/HotSync.log");
-    }
-    // The handheld's databases: every file of it but its log of what it was told and its user
-    // information, whose last sync time every HotSync sets.
-    std::map<std::string, std::string> HandheldFiles() const {
-        return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName,
-                                        handheld_ + "/" + handheld::kSettingsFileName});
-    }
-
-    MemoHome home_;
-    std::string user_, handheld_;
 };
 
 TEST_F(HotSyncMemo, NotesReachTheHandheldChangesComeBackAndAnUnchangedSyncWritesNothing) {
-    home_.AddPcNotes(3);
-    RunResult first = Sync();
-    ASSERT_EQ(first.status, 0) << first.Describe();
-    const std::vector<MemoRecord> records = home_.Records();
-    ASSERT_EQ(records.size(), 3u);
-    for (const MemoRecord& record : records) EXPECT_NE(record.id, 0) << record.text;
-    home_.ExpectWhole("after the first HotSync");
-    EXPECT_NE(HotSyncLog().find("  20  Memo Pad notes"), std::string::npos) << HotSyncLog();
-
-    // A record edited on the handheld (it marks it dirty) comes back to its note.
-    home_.DeviceEdit(records[1].text, "Edited on the handheld");
-    RunResult second = Sync();
-    ASSERT_EQ(second.status, 0) << second.Describe();
-    home_.ExpectWhole("after the handheld's edit");
-    bool found = false;
-    for (const auto& [name, text] : home_.Notes())
-        found = found || text == "Edited on the handheld";
-    EXPECT_TRUE(found);
-
-    // Nothing changed since: the handheld's databases and the notes stay as they are.
-    const auto before = HandheldFiles();
-    const auto notes = home_.Notes();
-    RunResult third = Sync();
-    ASSERT_EQ(third.status, 0) << third.Describe();
-    EXPECT_EQ(HandheldFiles(), before);
-    EXPECT_EQ(home_.Notes(), notes);
+    ExpectTwoWayCycle([this] { return Sync(); }, "with the simulated handheld");
+    EXPECT_NE(HotSyncLog(user_).find("  20  Memo Pad notes"), std::string::npos)
+        << HotSyncLog(user_);
 }
 
 TEST_F(HotSyncMemo, ConduitsThatFailOrCrashAreLoggedAndTheOthersStillSync) {
@@ -105,7 +43,7 @@ TEST_F(HotSyncMemo, ConduitsThatFailOrCrashAreLoggedAndTheOthersStillSync) {
 
     RunResult run = Sync();
     EXPECT_EQ(run.status, 1) << run.Describe();
-    const std::string log = HotSyncLog();
+    const std::string log = HotSyncLog(user_);
     EXPECT_NE(log.find("  20  Memo Pad notes"), std::string::npos) << log;
     EXPECT_NE(log.find("CreatorID: zzzz"), std::string::npos) << log;
     EXPECT_NE(log.find("  21  zzzz"), std::string::npos) << log;

@@ -15,7 +15,7 @@
 
 #include "handheld/HandheldSettings.h"
 #include "handheld/SimulatedHandheld.h"
-#include "integration/MemoHome.h"
+#include "integration/HotSyncMemoHome.h"
 #include "platform/net/Socket.h"
 #include "platform/paths/modUserName.h"
 #include "support/NetSyncRecording.h"
@@ -38,33 +38,13 @@ size_t Count(const std::string& text, const std::string& what) {
 
 // A Brisvel home with the memo conduit registered, a handheld folder of its user, and the
 // listener and handhelds started on a free loopback port.
-class NetSyncMemo : public ::testing::Test {
+class NetSyncMemo : public HotSyncMemoHome {
   protected:
     void SetUp() override {
-        user_ = modUserName::CurrentUserName();
-        handheld_ = home_.Root() + "/handheld";
-        home_.UseHandheld(handheld_);
-        handheld::SimulatedHandheld::Prepare(handheld_, user_, 0);
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"install"},
-              {"register", "memo", "Brisvel.cPalmSync", "Memos", "DATA"},
-              {"adduser", user_}}) {
-            const RunResult result = Hotsync(args);
-            ASSERT_EQ(result.status, 0) << args[0] << ": " << result.Describe();
-        }
+        HotSyncMemoHome::SetUp();
         port_ = FreePort();
     }
 
-    RunOptions Options(int timeoutSeconds = 60) const {
-        RunOptions options;
-        options.env = {std::string("BRISVEL_PROGRAM=") + BRISVEL_PROGRAM};
-        options.timeoutSeconds = timeoutSeconds;
-        return options;
-    }
-    RunResult Hotsync(std::vector<std::string> args) {
-        args.insert(args.begin(), BRISVEL_HOTSYNC);
-        return home_.Run(args, Options());
-    }
     // Serves `count` connections, letting a handheld go after `timeoutSeconds` of silence.
     RunningProgram StartListener(int count, int timeoutSeconds = 30) {
         return home_.Start({BRISVEL_HOTSYNC, "listen", "--address", "127.0.0.1", "--port",
@@ -89,14 +69,6 @@ class NetSyncMemo : public ::testing::Test {
         EXPECT_EQ(result.status, 0) << result.Describe();
         return result;
     }
-    std::string HotSyncLog(const std::string& user) const {
-        return TempDir::ReadFile(home_.Home() + "/HotSync/" + user + "/HotSync.log");
-    }
-    std::map<std::string, std::string> HandheldFiles() const {
-        // Its user information is left out too: every HotSync sets its last sync time.
-        return TreeSnapshot(handheld_, {handheld_ + "/" + handheld::kSyncLogFileName,
-                                        handheld_ + "/" + handheld::kSettingsFileName});
-    }
     // The handheld's last-sync lines (time and PC) as the desktop wrote them.
     std::string LastSync() const {
         std::istringstream ini(TempDir::ReadFile(handheld_ + "/handheld.ini"));
@@ -106,35 +78,13 @@ class NetSyncMemo : public ::testing::Test {
         return lines;
     }
 
-    MemoHome home_;
-    std::string user_, handheld_;
     uint16_t port_ = 0;
 };
 
 TEST_F(NetSyncMemo, TwoWaySyncOverTcpThenTwentyInARow) {
     RunningProgram listener = StartListener(23);
-    home_.AddPcNotes(3);
-    RunResult first = Handheld();
-    ASSERT_EQ(first.status, 0) << first.Describe();
-    const std::vector<MemoRecord> records = home_.Records();
-    ASSERT_EQ(records.size(), 3u);
-    home_.ExpectWhole("after the first HotSync over TCP");
-
-    home_.DeviceEdit(records[1].text, "Edited on the handheld");
-    RunResult second = Handheld();
-    ASSERT_EQ(second.status, 0) << second.Describe();
-    home_.ExpectWhole("after the handheld's edit");
-    bool found = false;
-    for (const auto& [name, text] : home_.Notes())
-        found = found || text == "Edited on the handheld";
-    EXPECT_TRUE(found);
-
-    const auto before = HandheldFiles();
-    const auto notes = home_.Notes();
-    RunResult third = Handheld();
-    ASSERT_EQ(third.status, 0) << third.Describe();
-    EXPECT_EQ(HandheldFiles(), before);
-    EXPECT_EQ(home_.Notes(), notes);
+    ExpectTwoWayCycle([this] { return Handheld(); }, "over TCP");
+    if (HasFatalFailure()) return;
 
     // Twenty more, a new note on the PC before some of them.
     for (int i = 0; i < 20; ++i) {
