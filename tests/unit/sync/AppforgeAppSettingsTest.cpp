@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SettingsTableBytes.h"
 #include "SyncWindowFixture.h"
 #include "brisvel/Error.h"
 #include "brisvel/PDBAppforgeDefinition.h"
@@ -28,21 +29,8 @@ using pdbtest::Bytes;
 
 constexpr const char* kTable = "MyApp-Settings";
 
-// The bytes of a settings record: section, key and value, each followed by a 0 byte.
-Bytes SettingBytes(const std::string& section, const std::string& key, const std::string& value) {
-    Bytes b;
-    for (const std::string* text : {&section, &key, &value}) {
-        b.insert(b.end(), text->begin(), text->end());
-        b.push_back(0);
-    }
-    return b;
-}
-
-Bytes SettingsAppInfo() {
-    PDBAppforgeDefinition definition;
-    for (const char* name : {"f0", "f1", "f2"}) definition.AddFieldName(name, eStringField);
-    return definition.AppInfoBlock()->ByteArray();
-}
+using test::SettingBytes;
+using test::SettingsAppInfo;
 
 // A saved record: its id, attributes and three texts. What follows the third text's 0 byte may
 // only be 0 bytes (the record's stream keeps a spare one).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SettingsTableBytes.h"
 #include "SyncWindowFixture.h"
 #include "brisvel/AppforgeAppSettings.h"
 #include "brisvel/PDBAppforgeDefinition.h"
@@ -29,20 +30,8 @@ using pdbtest::Bytes;
 
 constexpr const char* kTable = "MyApp-Settings";
 
-Bytes SettingBytes(const std::string& section, const std::string& key, const std::string& value) {
-    Bytes b;
-    for (const std::string* text : {&section, &key, &value}) {
-        b.insert(b.end(), text->begin(), text->end());
-        b.push_back(0);
-    }
-    return b;
-}
-
-Bytes SettingsAppInfo() {
-    PDBAppforgeDefinition definition;
-    for (const char* name : {"f0", "f1", "f2"}) definition.AddFieldName(name, eStringField);
-    return definition.AppInfoBlock()->ByteArray();
-}
+using test::SettingBytes;
+using test::SettingsAppInfo;
 
 // A record of the table after the run: its id, category and three texts.
 struct Saved {
