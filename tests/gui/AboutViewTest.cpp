@@ -74,6 +74,17 @@ TEST_F(AboutViewTest, EscapeEnterAndOKCloseIt) {
     }
 }
 
+TEST_F(AboutViewTest, SystemInfoButtonAsksTheForm) {
+    TempDir home;
+    ScopedEnv env("BRISVEL_HOME", home.Path());  // a registry store without the tool
+    testing::internal::CaptureStderr();
+    View()->findChild<QPushButton*>("cmdSysInfo")->click();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "System Information Is Unavailable At This Time"),
+              std::string::npos);
+    EXPECT_TRUE(about_.Loaded());
+}
+
 TEST_F(AboutViewTest, Screenshot) {
     QImage shot = View()->grab().toImage();
     ASSERT_FALSE(shot.isNull());

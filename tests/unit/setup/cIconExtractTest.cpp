@@ -3,6 +3,7 @@
 #include "setup/cIconExtract.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -79,9 +80,11 @@ TEST_F(IconExtractTest, ThreeIconsAreCountedAndTheTablesReachTheCount) {
 TEST_F(IconExtractTest, FilesWithoutIconsHaveNone) {
     const std::string text = dir_ / "notes.txt";
     test::TempDir::WriteFile(text, "MZ is how this text starts, and it is no library.\n");
+    const std::string pipe = dir_ / "pipe.dll";  // opened, it would wait for a writer
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& path :
          {text, Write("empty.dll", {}), dir_ / "missing.dll",
-          Write("no-groups.dll", test::PeWithIconGroups({})), dir_.Path()}) {
+          Write("no-groups.dll", test::PeWithIconGroups({})), dir_.Path(), pipe}) {
         auto icons = Extract(path);
         EXPECT_FALSE(icons.HasIcon()) << path;
     }
