@@ -120,6 +120,14 @@ TEST_F(IconExtractTest, SmallIconIsTheSixteenPixelImage) {
     EXPECT_EQ(AlphaAt(15, 15), 0);
 }
 
+TEST_F(IconExtractTest, SixtyFourBitLibrariesHaveTheirIconsToo) {
+    const test::PeIconGroup group = {{test::IconBitmap(32, kGreen, 24), 32, 24}};
+    auto icons = Extract(Write("wide.dll", test::PeWithIconGroups({group, group}, true)));
+    ASSERT_TRUE(icons.HasIcon());
+    icons.GetIconLarge(1, form_.picBox);
+    EXPECT_EQ(Shown().At(9, 9), kGreen);
+}
+
 TEST_F(IconExtractTest, EveryBitmapDepthIsDrawn) {
     for (int32_t bits : {1, 4, 8, 16, 24, 32}) {
         SCOPED_TRACE(bits);
