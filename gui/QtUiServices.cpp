@@ -12,16 +12,20 @@
 #include <QTimer>
 #include <exception>
 #include <iostream>
+#include <limits>
 
 #include "brisvel/Error.h"
+#include "gui/AboutView.h"
 #include "gui/FormView.h"
 #include "gui/LogView.h"
 #include "gui/MsgView.h"
+#include "gui/ProgramIcon.h"
 #include "gui/QtSurface.h"
 #include "gui/StatusView.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/HeadlessUi.h"
 #include "platform/ui/Menu.h"
+#include "setup/frmAbout.h"
 #include "sync/frmLog.h"
 #include "sync/frmMsg.h"
 #include "sync/frmStatus.h"
@@ -76,9 +80,11 @@ QtUiServices::QtUiServices() : nextTimer_(kFirstTimerId) {
         Raise(errApplication, "QtUiServices", "the Qt services need a QApplication");
     const QString platform = QGuiApplication::platformName();
     headless_ = platform == "offscreen" || platform == "minimal";
+    LoadProgramIconResources();  // the about box shows the icon as a picture file
     RegisterView("frmStatus", FactoryOf<StatusView, frmStatus>());
     RegisterView("frmLog", FactoryOf<LogView, frmLog>());
     RegisterView("frmMsg", FactoryOf<MsgView, frmMsg>());
+    RegisterView("frmAbout", FactoryOf<AboutView, frmAbout>());
 }
 
 QtUiServices::~QtUiServices() {
@@ -177,6 +183,13 @@ void QtUiServices::StopTimer(TimerId id) {
 
 std::shared_ptr<const ui::Picture> QtUiServices::LoadPicture(const std::string& path) {
     QImage image(QString::fromStdString(path));
+    if (image.isNull()) return nullptr;
+    return std::make_shared<ui::Picture>(FromQImage(image));
+}
+
+std::shared_ptr<const ui::Picture> QtUiServices::DecodePicture(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
+    QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     if (image.isNull()) return nullptr;
     return std::make_shared<ui::Picture>(FromQImage(image));
 }
