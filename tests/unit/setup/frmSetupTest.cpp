@@ -19,6 +19,7 @@
 #include "registry/cConduitList.h"
 #include "setup/frmAbout.h"
 #include "support/PdbTestFiles.h"
+#include "support/PeIconFile.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "sync/RunState.h"
@@ -164,20 +165,21 @@ TEST_F(SetupWindow, LoadLaysOutTheGridAndMenus) {
     EXPECT_EQ(form_->mnuRightClickConduit.Items().size(), 7u);
 }
 
-// Rows in file order; picture icons drawn at the row's height; a missing picture, a library
-// without icons ("res:" in lower case is still a library, not a picture file) and a conduit
-// that cannot be created leave their rows without one.
+// Rows in file order; picture icons drawn at the row's height, "res:" in lower case taken as a
+// library's first icon; a missing picture, a missing library and a conduit that cannot be
+// created leave their rows without one.
 TEST_F(SetupWindow, RowsHoldTheConduitsAndTheirIcons) {
     ui::Picture big;
     big.Width = big.Height = 32;
-    big.Pixels.assign(32 * 32, ui::RGB(255, 0, 0));
+    big.Pixels.assign(32 * 32, ui::RGB(0, 0, 255));
     ui_.PictureFile("/icons/a.bmp", big);
-    ui_.PictureFile("/icons/c.bmp", big);
-    ui_.PictureFile("res:/icons/c.bmp", big);  // read as a picture only if the prefix were missed
+    const std::string library = home_ / "icons.dll";
+    test::WritePeWithIcons(library, {ui::RGB(255, 0, 0), ui::RGB(0, 255, 0)});
+    ui_.PictureFile("res:" + library, big);  // what a missed prefix would show
     Load({{"A", "Test.A", "aaaa", "/icons/a.bmp"},
           {"B", "Test.B", "bbbb", "/icons/missing.bmp"},
-          {"C", "Test.C", "cccc", "/icons/c.bmp"},
-          {"D", "Test.D", "dddd", "res:/icons/c.bmp"},
+          {"C", "Test.C", "cccc", "res:" + library},
+          {"D", "Test.D", "dddd", "RES:" + home_ / "missing.dll"},
           {"E", "Test.Gone", "", ""}});
     const ui::Grid& grid = form_->grdConduit;
     ASSERT_EQ(grid.Rows(), 6);
@@ -190,7 +192,13 @@ TEST_F(SetupWindow, RowsHoldTheConduitsAndTheirIcons) {
     EXPECT_EQ(grid.TextMatrix(1, 3), "A App");
     EXPECT_EQ(grid.TextMatrix(1, 4), "1.0");
     EXPECT_EQ(grid.TextMatrix(5, 3), "No Longer Compatible");
-    EXPECT_EQ(grid.CellPictureAt(1, 0)->Width, grid.RowHeight(1) / ui::kTwipsPerPixel);
+    const int32_t side = grid.RowHeight(1) / ui::kTwipsPerPixel;
+    for (int32_t row : {1, 3}) {
+        const auto& picture = grid.CellPictureAt(row, 0);
+        ASSERT_TRUE(picture && picture->Width == side && picture->Height == side) << row;
+    }
+    EXPECT_EQ(grid.CellPictureAt(1, 0)->At(5, 5), ui::RGB(0, 0, 255));
+    EXPECT_EQ(grid.CellPictureAt(3, 0)->At(5, 5), ui::RGB(255, 0, 0));  // the first icon
     EXPECT_EQ(grid.Row(), 3);  // the last row that got an icon
 }
 
