@@ -118,6 +118,8 @@ std::string frmSetup::CurrentAppId() const {
 }
 
 void frmSetup::Form_Load() {
+    // The commands read the list the grid shows; a window loaded before Main made it reads it.
+    if (!gConduitList()) gConduitList() = std::make_shared<cConduitList>();
     const char* headers[] = {"", "AppId", "Author", "Description", "Version"};
     const int32_t widths[] = {grdConduit.RowHeight(0), 1000, 2000, grdConduit.Width() - 4000 - 100,
                               1000};
