@@ -9,12 +9,13 @@
 # throwaway copy of this system (install-and-remove.sh), lintian (no errors),
 # desktop-file-validate and systemd-analyze verify, each skipped with a message when it cannot
 # run here.
-# Usage: debs-unpack-and-run.sh BUILD_DIR [REAL_PDB_FIXTURE_DIR]
+# Usage: debs-unpack-and-run.sh BUILD_DIR SOURCE_DIR [REAL_PDB_FIXTURE_DIR]
 # Exit status: 0 passed, 1 failed, 77 skipped (cpack or dpkg-dev missing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
-fixtures=${2:-}
+source=$2
+fixtures=${3:-}
 fail() {
     echo "FAILED: $*" >&2
     exit 1
@@ -57,6 +58,11 @@ for program in "$root"/usr/bin/*; do
 done
 [ -z "$(dpkg-deb -c "${debs[1]}" | grep -E 'usr/(bin|lib/[^/]+/libbrisvel\.so\.)')" ] ||
     fail "brisvel-dev holds programs or the library itself"
+# Every icon of the tree's hicolor theme (data/icons) is in the package.
+while IFS= read -r -d '' icon; do
+    path=usr/share/icons/hicolor/${icon#"$source/data/icons/hicolor/"}
+    [ -f "$root/$path" ] || fail "the packages lack the icon /$path"
+done < <(find "$source/data/icons/hicolor" -type f -print0 2>/dev/null)
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 qt6-qpa-plugins; do
     [[ $depends == *"$lib"* ]] || fail "brisvel's Depends lacks $lib: $depends"
