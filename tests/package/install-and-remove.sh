@@ -13,13 +13,15 @@ if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! grep -qw overlay
     exit 77
 fi
 if [ "${BRISVEL_IN_NAMESPACE:-}" != 1 ]; then
+    unshare -m true 2>/dev/null || { echo "no mount namespace can be made here" >&2; exit 77; }
     BRISVEL_IN_NAMESPACE=1 exec unshare -m --propagation private bash "$0" "$@"
 fi
 top=$(mktemp -d)
 trap 'umount -l "$top"; rmdir "$top"' EXIT
-mount -t tmpfs tmpfs "$top"
+mount -t tmpfs tmpfs "$top" || { echo "no tmpfs can be mounted here" >&2; exit 77; }
 mkdir -p "$top"/{upper,work,root}
-mount -t overlay overlay -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root" ||
+    { echo "no overlay over / can be mounted here" >&2; exit 77; }
 mount -t proc proc "$top/root/proc"
 mount --rbind /dev "$top/root/dev"
 mkdir -p "$top/root/debs"
