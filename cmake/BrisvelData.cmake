@@ -19,8 +19,10 @@ function(brisvel_gzip source output)
     set(brisvel_gz_files ${brisvel_gz_files} PARENT_SCOPE)
 endfunction()
 
-# The manual pages, one per installed program, written in man(7) roff in man/ (the version
+# The manual pages, one per installed program, written in man(7) roff in man/ (the version and
+# the library folder's multiarch name, its hyphens as roff's \- so the path copies as typed,
 # filled in here).
+string(REPLACE "-" "\\-" BRISVEL_MAN_ARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
 set(BRISVEL_MANUAL_PAGES brisvel brisvel-pdb brisvel-regsvr brisvel-hotsync brisvel-activesync
     brisvel-ceappmgr brisvel-handheld)
 foreach(page ${BRISVEL_MANUAL_PAGES})
