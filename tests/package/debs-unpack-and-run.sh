@@ -58,11 +58,14 @@ for program in "$root"/usr/bin/*; do
 done
 [ -z "$(dpkg-deb -c "${debs[1]}" | grep -E 'usr/(bin|lib/[^/]+/libbrisvel\.so\.)')" ] ||
     fail "brisvel-dev holds programs or the library itself"
-# Every icon of the tree's hicolor theme (data/icons) is in the package.
+# Every icon of the tree (data/icons: the hicolor sizes and the scalable one) is in the package.
 while IFS= read -r -d '' icon; do
     path=usr/share/icons/hicolor/${icon#"$source/data/icons/hicolor/"}
     [ -f "$root/$path" ] || fail "the packages lack the icon /$path"
 done < <(find "$source/data/icons/hicolor" -type f -print0 2>/dev/null)
+scalable=usr/share/icons/hicolor/scalable/apps/brisvel.svg
+[ ! -f "$source/data/icons/brisvel.svg" ] || [ -f "$root/$scalable" ] ||
+    fail "the packages lack the icon /$scalable"
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 qt6-qpa-plugins; do
     [[ $depends == *"$lib"* ]] || fail "brisvel's Depends lacks $lib: $depends"
