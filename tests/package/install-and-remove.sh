@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the packages in DEB_DIR with apt-get into a throwaway copy of this system (an overlay
 # over / in a private mount namespace, changes kept in memory), checks the installed programs
-# there (the manual page found, the memo conduit synced with the home in ~/.local/share), then
+# there (the manual page found, the memo conduit synced with the home in ~/.local/share, a
+# module built with the installed SDK's pkg-config file), then
 # removes them and checks that none of their files is left. This system is not changed.
 # Needs root, unshare and overlayfs; when a package the two need is not installed here, it
 # stops before apt-get would download anything.
@@ -48,6 +49,14 @@ in_root sh -e -c '
     brisvel -AppId Memos -Database 4 2>/dev/null
     grep -q "Added 1, updated 0, deleted 0" $home/Memos/*/Memos.log' ||
     { echo "FAILED: the installed brisvel did not sync the memo sample in ~/.local/share/brisvel" >&2; exit 1; }
+# The SDK from /usr: its headers and its pkg-config file build a module that links libbrisvel.
+if in_root sh -c 'command -v c++ && command -v pkg-config' >/dev/null; then
+    printf '#include <brisvel/Error.h>\nstd::string Text() { return brisvel::StandardDescription(5); }\n' \
+        >"$top/root/tmp/Sdk.cpp"
+    in_root sh -c 'c++ $(pkg-config --cflags brisvel) -fPIC -shared -Wl,--no-undefined \
+        /tmp/Sdk.cpp -o /tmp/Sdk.so $(pkg-config --libs brisvel)' >"$top/sdk.log" 2>&1 ||
+        { cat "$top/sdk.log" >&2; echo "FAILED: a module does not build with the installed SDK" >&2; exit 1; }
+fi
 in_root sh -c 'apt-get remove -y brisvel brisvel-dev' >"$top/apt.log" 2>&1 ||
     { cat "$top/apt.log" >&2; echo "FAILED: apt-get remove" >&2; exit 1; }
 for deb in "$debs"/brisvel*.deb; do
