@@ -1,11 +1,14 @@
 # Installs libbrisvel with its public headers as the conduit SDK (CMake package and pkg-config).
 include(CMakePackageConfigHelpers)
 
+# The library itself goes with the programs (component brisvel); the link name libbrisvel.so and
+# everything a conduit is built with go with the SDK (component brisvel-dev).
 install(TARGETS brisvel EXPORT BrisvelTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT brisvel NAMELINK_COMPONENT brisvel-dev
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY include/brisvel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT BrisvelTargets NAMESPACE Brisvel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Brisvel)
+install(DIRECTORY include/brisvel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT brisvel-dev)
+install(EXPORT BrisvelTargets NAMESPACE Brisvel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Brisvel
+    COMPONENT brisvel-dev)
 
 file(WRITE ${PROJECT_BINARY_DIR}/BrisvelConfig.cmake.in
     "@PACKAGE_INIT@\ninclude(\"\${CMAKE_CURRENT_LIST_DIR}/BrisvelTargets.cmake\")\n")
@@ -14,7 +17,7 @@ configure_package_config_file(${PROJECT_BINARY_DIR}/BrisvelConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/BrisvelConfigVersion.cmake
     COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/BrisvelConfig.cmake ${PROJECT_BINARY_DIR}/BrisvelConfigVersion.cmake
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Brisvel)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Brisvel COMPONENT brisvel-dev)
 
 # The .pc file finds the prefix from its own place, so an install moved or made with --prefix works.
 # A libdir outside the prefix cannot: the file then names the prefix and its folders in full.
@@ -38,4 +41,5 @@ else()
     set(BRISVEL_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
 endif()
 configure_file(cmake/brisvel.pc.in ${PROJECT_BINARY_DIR}/brisvel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/brisvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/brisvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT brisvel-dev)

@@ -16,7 +16,8 @@ cmake -S "$work/memo" -B "$work/out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/out" >/dev/null
 
 # pkg-config carries what a compiler needs too (the include folder and the C++ standard).
-export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+pc=$(find "$work/prefix" -name brisvel.pc -path "*/pkgconfig/*")
+export PKG_CONFIG_PATH="${pc%/brisvel.pc}"
 c++ $(pkg-config --cflags brisvel) -fPIC -c "$work/memo/MemoText.cpp" -o "$work/MemoText.o"
 
 export BRISVEL_HOME="$work/home" XDG_DATA_HOME="$work/data"
