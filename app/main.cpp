@@ -1,8 +1,8 @@
 // brisvel: creates the Qt application (offscreen when there is no display), installs the Qt UI
 // services and runs Main; --help and --version are answered on standard output without either.
-// Exit status 0 after a successful run (or an answer), 1 after a failed one, 130 after a cancel,
-// 2 for a mode this version does not offer. With -Embedding it serves the HotSync entry object to
-// the HotSync manager over its standard input and output (startup/ComponentServer.h).
+// Exit status 0 after a successful run (or an answer), 1 after a failed one, 130 after a cancel.
+// With -Embedding it serves the HotSync entry object to the HotSync manager over its standard
+// input and output (startup/ComponentServer.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +53,7 @@ int Run(int argc, char** argv) {
     brisvel::gui::QtUiServices services;
     brisvel::ui::ScopedUiServices installed(services);
     if (server) return server->Serve({.Headless = services.Headless()});
+    options.Interactive = !services.Headless();
     brisvel::app::InterruptCancel interrupt;
     std::unique_ptr<brisvel::gui::StatusEcho> echo;
     if (services.Headless())

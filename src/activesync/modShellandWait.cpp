@@ -44,6 +44,16 @@ std::string ProgramOf(const std::string& first) {
     return first.empty() ? "" : platform::childstart::FindInPath(first);
 }
 
+// Waits, processing window events, until the program ends or the time-out is over; true when
+// the program ended.
+bool WaitFor(platform::RunningProgram& program, WaitDeadline& deadline) {
+    while (!program.Ended()) {
+        ui::Ui().WaitEvents(kPollMs);
+        if (deadline.Passed(TimeOfDay())) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t TimeOfDay() {
@@ -78,12 +88,32 @@ bool ShellAndWait(const std::string& CmdLine, int32_t TimeOut, int16_t, const st
     }
     platform::RunningProgram program(argv);
     if (!program.Started()) return false;
-    while (!program.Ended()) {
-        ui::Ui().WaitEvents(kPollMs);
-        if (deadline.Passed(TimeOfDay())) return true;
-    }
+    if (!WaitFor(program, deadline)) return true;
     // The opener's own status tells whether it could open the command; a program's is its own.
     return !opener || program.ExitStatus() == 0;
+}
+
+bool ShellAndWait(const std::vector<std::string>& Arguments, int32_t TimeOut,
+                  std::string& Failure) {
+    WaitDeadline deadline(TimeOfDay(), TimeOut);
+    Failure.clear();
+    std::vector<std::string> argv = Arguments;
+    if (argv.empty() || (argv[0] = ProgramOf(Arguments[0])).empty()) {
+        Failure = "there is no program \"" + (Arguments.empty() ? "" : Arguments[0]) +
+                  "\" (no executable file of that path, nor of that name in $PATH)";
+        return false;
+    }
+    platform::RunningProgram program(argv);
+    if (!program.Started()) {
+        Failure = program.StartError();
+        return false;
+    }
+    if (!WaitFor(program, deadline)) return true;
+    const bool opener = argv[0].size() >= 9 && argv[0].substr(argv[0].size() - 9) == "/xdg-open";
+    if (!opener || program.ExitStatus() == 0) return true;
+    Failure =
+        "xdg-open could not open it (exit status " + std::to_string(program.ExitStatus()) + ")";
+    return false;
 }
 
 }  // namespace brisvel::modShellandWait

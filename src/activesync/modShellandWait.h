@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brisvel::modShellandWait {
 
@@ -42,5 +43,12 @@ class WaitDeadline {
 // xdg-open reports that it could not open the command. WindowStyle is accepted and not used.
 bool ShellAndWait(const std::string& CmdLine, int32_t TimeOut, int16_t WindowStyle = 1,
                   const std::string& Verb = "open");
+
+// Starts the program Arguments[0] (a path to an executable file, or a name found in $PATH) with
+// the rest of the list as its arguments, each passed as it is, and waits as above. True once the
+// wait is over; the program's exit status is not looked at, except xdg-open's, whose non-zero
+// status means it could not open what it was given. False, with the reason in Failure, when the
+// program is not found or does not start, or xdg-open failed.
+bool ShellAndWait(const std::vector<std::string>& Arguments, int32_t TimeOut, std::string& Failure);
 
 }  // namespace brisvel::modShellandWait

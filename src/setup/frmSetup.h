@@ -16,6 +16,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Menu.h"
+#include "setup/cIconExtract.h"
 
 namespace brisvel {
 
@@ -41,6 +42,9 @@ class BRISVEL_PROGRAM_EXPORT frmSetup : public ui::Form {
     // the message boxes would have shown, after the AppId and ": "); the install and uninstall
     // modes report them on the terminal.
     const std::vector<std::string>& SilentFailures() const { return silentFailures_; }
+    // What the commands of silent mode did, and what they left out because HotSync or
+    // ActiveSync is not installed, one text each, in order (after the AppId and ": ").
+    const std::vector<std::string>& SilentDone() const { return silentDone_; }
 
     // The about box shown by "About Brisvel"; nullptr before. It lives as long as this window.
     const std::shared_ptr<frmAbout>& About() const { return about_; }
@@ -98,8 +102,27 @@ class BRISVEL_PROGRAM_EXPORT frmSetup : public ui::Form {
 
   private:
     void FillConduitGrid();
+    void RowIcon(int32_t row, const std::string& icon, cIconExtract& extract);
     void SetActiveSyncMenus();
     void SetHotSyncMenus();
+
+    cActiveSync& ActiveSync();
+    cHotSync& HotSync();
+    // Column 1 of the current row, and the row's conduit index.
+    std::string CurrentAppId() const;
+    int16_t CurrentIndex() const { return static_cast<int16_t>(grdConduit.Row()); }
+    // Creates the current row's conduit and gives its name and creator id to the HotSync
+    // object; false when it cannot be created, is no conduit or fails to answer.
+    bool AskConduitForHotSync();
+    // Runs a command; an error it raises is reported as its failure.
+    void Command(const std::function<void()>& command);
+    // A failure of a command: a message box, or in silent mode a text of SilentFailures.
+    void Failed(const std::string& text, ui::MsgBoxIcon icon, const std::string& detail = "");
+    void Done(const std::string& text);
+    // For each grid row whose AppId matches, made the current row first.
+    void ForEachMatchingRow(const std::string& sAppId, const std::function<void()>& command);
+    void InstallHotSyncFromCommandLine(bool install);
+    void StartSync(const char* databaseType);
 
     std::unique_ptr<cActiveSync> activeSync_;
     std::unique_ptr<cHotSync> hotSync_;
@@ -107,6 +130,7 @@ class BRISVEL_PROGRAM_EXPORT frmSetup : public ui::Form {
     ProgramStarter starter_;
     bool silent_ = false;
     std::vector<std::string> silentFailures_;
+    std::vector<std::string> silentDone_;
 };
 
 }  // namespace brisvel

@@ -9,7 +9,7 @@
 #include "common/Text.h"
 #include "platform/ui/UiServices.h"
 #include "registry/cConduitList.h"
-#include "startup/InstallModes.h"
+#include "startup/SetupModes.h"
 #include "startup/modMain.h"
 #include "sync/RunState.h"
 #include "sync/frmStatus.h"
@@ -52,7 +52,10 @@ std::string HelpText() {
            "(without -AppId: every conduit).\n"
            "--help shows this text, --version the version.\n"
            "\n"
-           "Exit status: 0 done, 1 failed, 130 cancelled, 2 not available in this version.\n";
+           "Without a mode switch the setup window opens (with no display the conduits are\n"
+           "listed).\n"
+           "\n"
+           "Exit status: 0 done, 1 failed, 130 cancelled.\n";
 }
 
 MainResult SyncRun(const std::string& appId, const MainOptions& options) {
@@ -131,16 +134,12 @@ MainResult Main(const std::string& commandLine, const MainOptions& options) {
     line.CommandLine(commandLine);
     std::string appId = line.SwitchValue("appid");
     gConduitList() = std::make_shared<cConduitList>();
-    if (line.HasSwitch("install") || line.HasSwitch("uninstall")) {
-        const MainResult result =
-            line.HasSwitch("install") ? InstallMode(appId) : UninstallMode(appId);
+    if (line.HasSwitch("install") || line.HasSwitch("uninstall") || !line.HasSwitch("database")) {
+        const MainResult result = line.HasSwitch("install")     ? InstallMode(appId, true)
+                                  : line.HasSwitch("uninstall") ? InstallMode(appId, false)
+                                                                : SetupMode(options.Interactive);
         gConduitList().reset();
         return result;
-    }
-    if (!line.HasSwitch("database")) {
-        std::cerr << "brisvel: the setup window is not yet available in this version\n";
-        gConduitList().reset();
-        return mainNotAvailable;
     }
     return SyncRun(appId, options);
 }

@@ -19,13 +19,15 @@ namespace brisvel::modMain {
 enum MainResult : int {
     mainSucceeded = 0,
     mainFailed = 1,
-    mainNotAvailable = 2,  // a mode this version does not offer yet
     mainCancelled = 130,
 };
 
 struct MainOptions {
     // False when the process was started to serve a component ("-Embedding"): Main does nothing.
     bool Standalone = true;
+    // False when no one can use a window (no display): the setup mode lists the conduits on
+    // standard output instead of waiting for a window to be closed.
+    bool Interactive = true;
     // Called with the status window of a sync run once it is loaded, before the run starts.
     std::function<void(const std::shared_ptr<frmStatus>&)> StatusWindowLoaded;
 };
