@@ -118,9 +118,11 @@ void GridTable::MirrorSizes(const ui::Grid& grid) {
             if (grid.CellPictureAt(row, col) != nullptr) width = std::max(width, iconRoom);
         if (columnWidth(col) != width) setColumnWidth(col, width);
     }
-    for (int32_t col = 0; col < grid.Cols(); ++col)
-        horizontalHeader()->setSectionResizeMode(
-            col, col == widest ? QHeaderView::Stretch : QHeaderView::Interactive);
+    for (int32_t col = 0; col < grid.Cols(); ++col) {
+        const auto mode = col == widest ? QHeaderView::Stretch : QHeaderView::Interactive;
+        if (horizontalHeader()->sectionResizeMode(col) != mode)
+            horizontalHeader()->setSectionResizeMode(col, mode);
+    }
     for (int32_t row = 1; row < grid.Rows(); ++row) {
         int height = std::max(Pixels(grid.RowHeight(row)), lineRoom);
         if (rowHeight(row - 1) != height) setRowHeight(row - 1, height);
