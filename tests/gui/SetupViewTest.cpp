@@ -258,6 +258,12 @@ TEST_F(SetupViewTest, MenuBarFollowsTheMenusWithAccessKeys) {
     EXPECT_FALSE(Action("mnuToolsPPCGuest")->isEnabled());
     EXPECT_TRUE(Action("mnuToolsEditIni")->isEnabled());
 
+    // Alt and a menu's key open that menu.
+    QString opened;
+    EXPECT_TRUE(WithPopup([&] { QTest::keyClick(view_, Qt::Key_T, Qt::AltModifier); },
+                          [&](QMenu& menu) { opened = menu.objectName(); }));
+    EXPECT_EQ(opened, "mnuTools");
+
     form_->mnuToolsEditIni.Enabled(false);
     form_->mnuHelpAbout.Visible(false);
     form_->mnuHelpAbout.Caption("About &Brisvel");
