@@ -73,7 +73,11 @@ GridTable::GridTable(QWidget* parent, Events events)
 }
 
 void GridTable::Mirror(const ui::Grid& grid) {
-    mirroring_ = true;
+    // The table's own signals while it follows the grid are no choices of the user.
+    struct Mirroring {
+        bool& flag;
+        ~Mirroring() { flag = false; }
+    } mirroring{mirroring_ = true};
     if (columnCount() != grid.Cols()) setColumnCount(grid.Cols());
     if (rowCount() != grid.Rows() - 1) setRowCount(grid.Rows() - 1);
     shown_.resize(static_cast<size_t>(grid.Rows()));
@@ -83,14 +87,15 @@ void GridTable::Mirror(const ui::Grid& grid) {
     }
     MirrorSizes(grid);
     MirrorCurrent(grid);
-    mirroring_ = false;
 }
 
 // Row 0 goes to the header items, the other rows to the table's rows one up.
 void GridTable::MirrorCell(const ui::Grid& grid, int32_t row, int32_t col) {
     QTableWidgetItem* item = row == 0 ? horizontalHeaderItem(col) : this->item(row - 1, col);
+    auto& shown = shown_[static_cast<size_t>(row)][static_cast<size_t>(col)];
     if (item == nullptr) {
         item = new QTableWidgetItem;
+        shown.reset();
         if (row == 0)
             setHorizontalHeaderItem(col, item);
         else
@@ -99,7 +104,6 @@ void GridTable::MirrorCell(const ui::Grid& grid, int32_t row, int32_t col) {
     QString text = QString::fromStdString(grid.TextMatrix(row, col));
     if (item->text() != text) item->setText(text);
     const auto& picture = grid.CellPictureAt(row, col);
-    auto& shown = shown_[static_cast<size_t>(row)][static_cast<size_t>(col)];
     if (picture == shown) return;
     shown = picture;
     item->setIcon(picture != nullptr ? IconOf(*picture) : QIcon());

@@ -1,6 +1,7 @@
 // The setup window's view: the grid and the menu bar follow the form, the user's mouse, keys and
 // menu choices reach the form's events, and the pop-up menu opens where the click (or the current
 // cell) is. Screenshots of the window and of its pop-up menu land in the build folder.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -209,6 +211,35 @@ TEST_F(SetupViewTest, GridShowsTheConduitsWithTheirIconsUnderTheHeader) {
     ASSERT_NE(canvas, nullptr);
     EXPECT_FALSE(canvas->isVisible());
     EXPECT_TRUE(view_->grab().save(BRISVEL_SCREENSHOT_DIR "/setup-window.png"));
+}
+
+// "Edit Brisvel.ini" with an editor that writes a shorter list: the table follows the refill,
+// and a row that now has no icon shows none.
+TEST_F(SetupViewTest, TableFollowsTheRefillAfterTheIniWasEdited) {
+    platform::RegisterBuiltInClass("Test.Setup.NoIcon", [] {
+        return std::make_shared<SampleConduit>(std::map<eConduitType, std::string>{
+            {ctAuthor, "Nobody"}, {ctApplicationName, "Plain list"}, {ctVersion, "1"}});
+    });
+    TempDir::WriteFile(dir_ / "next.ini",
+                       "[Contacts]\r\nClassID=Test.Setup.Contacts\r\n"
+                       "[Plain]\r\nClassID=Test.Setup.NoIcon\r\n");
+    const std::string editor = dir_ / "editor.sh";
+    TempDir::WriteFile(editor, "#!/bin/sh\ncp '" + (dir_ / "next.ini") + "' \"$1\"\n");
+    ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+    ScopedEnv visual("VISUAL", editor);
+    ASSERT_TRUE(Open());
+
+    Action("mnuToolsEditIni")->trigger();
+    gui::GridTable* grid = Grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Contacts");
+    EXPECT_EQ(grid->item(1, 1)->text(), "Plain");
+    EXPECT_EQ(grid->item(1, 3)->text(), "Plain list");
+    QImage icon = grid->item(0, 0)->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(2, 8).rgb(), kSamples[2].Colour.rgb());
+    EXPECT_TRUE(grid->item(1, 0)->icon().isNull());
+    platform::RegisterBuiltInClass("Test.Setup.NoIcon", nullptr);
 }
 
 TEST_F(SetupViewTest, CurrentRowFollowsTheFormTheMouseAndTheArrowKeys) {
