@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <exception>
 #include <iostream>
+#include <limits>
 
 #include "brisvel/Error.h"
 #include "gui/FormView.h"
@@ -181,6 +182,13 @@ void QtUiServices::StopTimer(TimerId id) {
 
 std::shared_ptr<const ui::Picture> QtUiServices::LoadPicture(const std::string& path) {
     QImage image(QString::fromStdString(path));
+    if (image.isNull()) return nullptr;
+    return std::make_shared<ui::Picture>(FromQImage(image));
+}
+
+std::shared_ptr<const ui::Picture> QtUiServices::DecodePicture(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
+    QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     if (image.isNull()) return nullptr;
     return std::make_shared<ui::Picture>(FromQImage(image));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ui/UiServices.h"
 
@@ -40,6 +41,7 @@ class QtUiServices : public ui::UiServices {
     TimerId StartTimer(int32_t intervalMs, std::function<void()> onTick) override;
     void StopTimer(TimerId id) override;
     std::shared_ptr<const ui::Picture> LoadPicture(const std::string& path) override;
+    std::shared_ptr<const ui::Picture> DecodePicture(const std::vector<uint8_t>& bytes) override;
     ui::MousePointerConstants MousePointer() const override { return pointer_; }
     void MousePointer(ui::MousePointerConstants pointer) override;
     void ShowForm(ui::Form& form, bool modal) override;

@@ -2,6 +2,7 @@
 #include "platform/ui/UiServices.h"
 
 #include "platform/ui/HeadlessUi.h"
+#include "platform/ui/PixelSurface.h"
 
 namespace brisvel::ui {
 
@@ -14,6 +15,12 @@ UiServices& Headless() {
     return *headless;
 }
 }  // namespace
+
+std::shared_ptr<const Picture> UiServices::DecodePicture(const std::vector<uint8_t>& bytes) {
+    auto picture = std::make_shared<Picture>();
+    if (!DecodeBMP(bytes, *picture)) return nullptr;
+    return picture;
+}
 
 UiServices& Ui() {
     return installed != nullptr ? *installed : Headless();

@@ -119,6 +119,10 @@ class UiServices {
     virtual void StopTimer(TimerId id) = 0;
     // The image of a picture file; nullptr when the file cannot be read as a picture.
     virtual std::shared_ptr<const Picture> LoadPicture(const std::string& path) = 0;
+    // The image of the bytes of a picture file (a picture stored inside another file); nullptr
+    // when they are no picture these services read. These read Windows bitmaps only; the Qt
+    // services read every format Qt reads (PNG among them).
+    virtual std::shared_ptr<const Picture> DecodePicture(const std::vector<uint8_t>& bytes);
     virtual MousePointerConstants MousePointer() const = 0;
     virtual void MousePointer(MousePointerConstants pointer) = 0;
     // A form asks to be shown (modal: returns once it is hidden or unloaded), hidden, unloaded

@@ -20,12 +20,19 @@ class BRISVEL_PROGRAM_EXPORT cIconExtract {
     // Counts the file's icons and sizes the tables for indexes 0 to that count; true when there
     // is at least one. A missing file, or one that is no executable with icons, gives false.
     bool HasIcon();
-    // Draws icon Index of the file into the box at 16 x 16 (32 x 32), replacing its picture.
-    // Error 9 for an index outside the tables (or before HasIcon).
+    // Draws icon Index of the file into the box at 16 x 16 (32 x 32), replacing its picture: the
+    // box gets a picture of its own size (at least the icon's), transparent but for the icon at
+    // its top-left corner. Error 9 for an index outside the tables (or before HasIcon); the index
+    // one past the last icon clears the box. Error 53 when the file went, 481 "Invalid picture"
+    // (naming the file, the icon and the field) when the icon cannot be read; the box is then
+    // left as it was.
     void GetIconSmall(int32_t Index, ui::PictureBox& oPictureBox);
     void GetIconLarge(int32_t Index, ui::PictureBox& oPictureBox);
 
   private:
+    void Draw(int32_t Index, ui::PictureBox& box, int32_t side,
+              std::vector<std::shared_ptr<const ui::Picture>>& table);
+
     std::string exeName_;
     int32_t iconCount_ = 0;
     std::vector<std::shared_ptr<const ui::Picture>> largeIcons_;
