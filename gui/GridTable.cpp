@@ -47,7 +47,10 @@ QIcon IconOf(const ui::Picture& picture) {
     if (pixmap.width() != GridTable::kIconSize || pixmap.height() != GridTable::kIconSize)
         pixmap = pixmap.scaled(GridTable::kIconSize, GridTable::kIconSize, Qt::KeepAspectRatio,
                                Qt::SmoothTransformation);
-    return QIcon(pixmap);
+    // A selected row shows the picture as it is, not tinted with the selection's colour.
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "registry/cConduitList.h"
 #include "setup/frmSetup.h"
+#include "support/PeIconFile.h"
 #include "support/TempDir.h"
 #include "sync/RunState.h"
 
@@ -85,13 +86,15 @@ struct Sample {
     const char* Name;
     const char* Version;
     QColor Colour;
+    bool InLibrary = false;  // the first icon of a library ("res:"), else an icon file
 };
 const Sample kSamples[] = {
     {"MemoPad", "Test.Setup.Memo", "Brisvel Samples", "Memo Pad notes", "1.0",
      QColor(40, 110, 190)},
     {"Expenses", "Test.Setup.Expense", "Northwind Tools", "Travel expenses", "2.3.1",
      QColor(30, 150, 70)},
-    {"Contacts", "Test.Setup.Contacts", "Ada Field", "Address book", "0.9", QColor(200, 80, 40)},
+    {"Contacts", "Test.Setup.Contacts", "Ada Field", "Address book", "0.9", QColor(200, 80, 40),
+     true},
 };
 
 class SetupViewTest : public QtTest {
@@ -100,8 +103,15 @@ class SetupViewTest : public QtTest {
         services_->ShowMenusWithoutDisplay(true);
         std::string ini;
         for (const Sample& s : kSamples) {
-            const std::string icon = dir_ / (std::string(s.AppId) + ".png");
-            WriteIcon(icon, s.Colour, QChar(s.AppId[0]));
+            std::string icon = dir_ / (std::string(s.AppId) + ".png");
+            if (s.InLibrary) {
+                const std::string library = dir_ / (std::string(s.AppId) + ".dll");
+                WritePeWithIcons(library,
+                                 {ui::RGB(s.Colour.red(), s.Colour.green(), s.Colour.blue())});
+                icon = "res:" + library;
+            } else {
+                WriteIcon(icon, s.Colour, QChar(s.AppId[0]));
+            }
             std::map<eConduitType, std::string> answers{{ctAuthor, s.Author},
                                                         {ctApplicationName, s.Name},
                                                         {ctVersion, s.Version},
