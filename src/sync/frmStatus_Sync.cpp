@@ -15,6 +15,7 @@
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
+#include "setup/cIconExtract.h"
 #include "sync/CLog.h"
 #include "sync/InsideConduit.h"
 #include "sync/RunState.h"
@@ -198,9 +199,17 @@ void frmStatus::DressWindow(const std::string& icon, const std::string& classNam
     IgnoreErrors([&] { lblVersion.Caption("Ver. " + ask(ctVersion)); });
     creatorId_ = ask(ctCreatorID);
     if (icon.empty()) return;
-    // A RES: icon names an executable whose own icon is meant; this host reads no icons out of
-    // executables, so it shows none. Any other text is a picture file.
-    if (EqualsNoCase(CharLeft(icon, 4), "RES:")) return;
+    // A RES: icon names an executable or library whose first icon is drawn, large; a file
+    // without icons, or one whose icon cannot be read, leaves the box empty (the errors are
+    // passed over). Any other text is a picture file.
+    if (EqualsNoCase(CharLeft(icon, 4), "RES:")) {
+        IgnoreErrors([&] {
+            cIconExtract icons;
+            icons.ExeName(CharMid(icon, 4));
+            if (icons.HasIcon()) icons.GetIconLarge(0, imgIcon);
+        });
+        return;
+    }
     IgnoreErrors([&] { imgIcon.Picture(ui::Ui().LoadPicture(icon)); });
 }
 

@@ -20,6 +20,7 @@
 #include "registry/CConduitInfoHost.h"
 #include "registry/CDeviceHost.h"
 #include "registry/cConduitList.h"
+#include "support/PeIconFile.h"
 #include "support/TempDir.h"
 #include "sync/CLog.h"
 
@@ -234,18 +235,29 @@ TEST_F(SyncDriverTest, AnAppIdInAnotherCaseRunsWithTheSectionsSpelling) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "MYAPP"));
 }
 
-TEST_F(SyncDriverTest, IconFromAPictureFileAndNoneForAMissingFile) {
+TEST_F(SyncDriverTest, IconFromAPictureFileOrALibraryAndNoneForAMissingFile) {
+    const std::string library = dir_ / "conduit.dll";
+    test::WritePeWithIcons(library, {ui::RGB(0, 0, 255), ui::RGB(255, 0, 0)});
     struct Case {
         std::string icon;
         bool shown;
-    } cases[] = {{"app.bmp", true}, {"missing.bmp", false}, {"RES:/opt/tool/conduit.so", false}};
+    } cases[] = {{"app.bmp", true},
+                 {"missing.bmp", false},
+                 {"RES:/opt/tool/conduit.so", false},
+                 {"RES:" + library, true},
+                 {"res:" + library, true},
+                 {"RES:" + dir_ / "MyApp/app.bmp", false}};
     ui_.PictureFile(dir_ / "MyApp/app.bmp", ui::Picture{2, 2, std::vector<ui::Color>(4, 0xFF), {}});
     for (const Case& c : cases) {
         ScriptConduit::icon = c.icon;
         gConduitList() = std::make_shared<cConduitList>();  // the icon is read at load
         form_->imgIcon.Cls();
         ASSERT_TRUE(Begin("MyApp")) << error_;
-        EXPECT_EQ(form_->imgIcon.Picture() != nullptr, c.shown) << c.icon;
+        ASSERT_EQ(form_->imgIcon.Picture() != nullptr, c.shown) << c.icon;
+        // A library's first icon, large, fills the 32-pixel box.
+        if (c.shown && c.icon.size() > 4 && c.icon[3] == ':') {
+            EXPECT_EQ(form_->imgIcon.Picture()->At(16, 16), ui::RGB(0, 0, 255)) << c.icon;
+        }
         form_->SyncStop();  // the window can carry a second run
     }
 }
