@@ -99,7 +99,7 @@ class DrawingSurface {
     virtual Picture ToPicture() const = 0;
 };
 
-class UiServices {
+class BRISVEL_PROGRAM_EXPORT UiServices {
   public:
     using TimerId = int64_t;
 

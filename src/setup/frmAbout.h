@@ -22,9 +22,15 @@ class BRISVEL_PROGRAM_EXPORT frmAbout : public ui::Form {
     // Starts the system information tool from its registry entries, or says it is unavailable.
     void StartSysInfo();
     // Reads the text value SubKeyRef of the key KeyName under the root KeyRoot (a registry root
-    // handle) into KeyVal; false, with KeyVal empty, when the key or the value cannot be read.
+    // handle) into KeyVal, without its terminating zero; false, with KeyVal empty, when the key
+    // or the value cannot be read (or is longer than 1024 bytes). A 32-bit number is given as
+    // its decimal digits; a value of another type reads as empty.
     bool GetKeyValue(int32_t KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
                      std::string& KeyVal);
+
+    // The program's icon that picIcon shows: a picture of the program's resources, which the Qt
+    // services read (other services show none).
+    static constexpr const char* kIconPicture = ":/icons/brisvel-48.png";
 
     // Controls, in declaration order.
     ui::PictureBox picIcon;

@@ -24,6 +24,10 @@ constexpr const char* kResourcePrefix = "RES:";
 std::shared_ptr<const ui::Picture> Scaled(const std::shared_ptr<const ui::Picture>& picture,
                                           int32_t side) {
     if (!picture || picture->Width <= 0 || picture->Height <= 0 || side <= 0) return nullptr;
+    const size_t count = static_cast<size_t>(picture->Width) * picture->Height;
+    if (picture->Pixels.size() != count ||
+        (!picture->Alpha.empty() && picture->Alpha.size() != count))
+        return nullptr;
     if (picture->Width == side && picture->Height == side) return picture;
     auto scaled = std::make_shared<ui::Picture>();
     scaled->Width = scaled->Height = side;

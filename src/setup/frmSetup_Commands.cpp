@@ -188,7 +188,8 @@ void frmSetup::mnuToolsPPCGuest_Click() {
 }
 
 void frmSetup::mnuToolsEditIni_Click() {
-    const std::string file = gConduitList() ? gConduitList()->FileName() : "Brisvel.ini";
+    const std::string file =
+        gConduitList() ? gConduitList()->FileName() : platform::BrisvelHome() + "/Brisvel.ini";
     std::vector<std::string> arguments = EditorCommand();
     const std::string editor = Joined(arguments);
     arguments.push_back(file);

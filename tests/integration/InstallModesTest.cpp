@@ -1,8 +1,9 @@
-// The program's install and uninstall modes with the built programs: brisvel -install registers
-// the memo conduit with the HotSync and ActiveSync stand-ins and queues its Palm file, after
-// which attaching a Pocket PC and a HotSync each run it by themselves; -uninstall takes both
-// registrations away again. The conduit's Pocket PC package reaches the device on attaching. Also
-// the failures the install mode reports with exit status 1.
+// The program's install and uninstall modes with the built programs (the setup window's public
+// operations, run without showing it): brisvel -install registers the memo conduit with the
+// HotSync and ActiveSync stand-ins and queues its Palm file, after which attaching a Pocket PC and
+// a HotSync each run it by themselves; -uninstall takes both registrations away again. The
+// conduit's Pocket PC package reaches the device on attaching. Also the failures the install mode
+// reports with exit status 1.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -105,6 +106,11 @@ TEST_F(InstallModes, InstalledConduitRunsOnAttachAndOnHotSyncUntilUninstalled) {
     home_.AddNote("call.txt", "Ring Anna");
     const RunResult install = Brisvel({"-AppId", "Memos", "-install"});
     Expect(install, 0);
+    // The setup window's commands, run without it, say what each did.
+    for (const char* done : {"Memos: registered with ActiveSync\n",
+                             "Memos: registered with HotSync for the creator id memo\n",
+                             "Memos: Extra.pdb queued for the next HotSync of each HotSync user\n"})
+        EXPECT_NE(install.out.find(done), std::string::npos) << install.out;
     EXPECT_TRUE(HotSyncRegistered());
     EXPECT_TRUE(ActiveSyncRegistered());
     EXPECT_EQ(Queued(), std::vector<std::string>{"Extra.pdb"});

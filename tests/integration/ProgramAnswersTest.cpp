@@ -50,8 +50,7 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
         EXPECT_NE(r.out.find("    5- ActiveSync\n"), std::string::npos);
         EXPECT_EQ(r.out.find('\r'), std::string::npos);
         EXPECT_EQ(r.out.find("No Application ID Supplied."), std::string::npos);
-        EXPECT_NE(r.out.find("Exit status: 0 done, 1 failed, 130 cancelled, 2 not available"),
-                  std::string::npos);
+        EXPECT_NE(r.out.find("Exit status: 0 done, 1 failed, 130 cancelled."), std::string::npos);
     }
     const Result version = Program({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
@@ -69,9 +68,9 @@ TEST_F(ProgramAnswersTest, HelpAndVersionGoToStandardOutput) {
               1);
 }
 
-// 0 done, 1 failed (an ActiveSync run with no device attached, a HotSync run outside a HotSync,
-// and an install with neither HotSync nor ActiveSync there), 2 not available in this version (the
-// setup window).
+// 0 done (the setup mode without a display lists the conduits), 1 failed (an ActiveSync run with
+// no device attached, a HotSync run outside a HotSync, and an install with neither HotSync nor
+// ActiveSync there).
 TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
     const std::vector<std::tuple<Args, int, const char*>> runs = {
         {{"-AppId", "Memos", "-Database", "4"}, 0, ""},
@@ -82,7 +81,7 @@ TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
         {{"-AppId", "Memos", "-Database", "5"},
          1,
          "ActiveSync Failed to Initialize.  Unable to connect to device."},
-        {{}, 2, "setup window"},
+        {{}, 0, "no display: the setup window needs one; the conduits are listed above"},
         {{"-AppId", "Memos", "-install"}, 1, "neither HotSync nor ActiveSync is installed"},
         // The component server: its ready message, then the end of its input ends it.
         {{"-Embedding"}, 0, ""},
@@ -93,6 +92,8 @@ TEST_F(ProgramAnswersTest, ExitStatusesMatchTheReadme) {
         EXPECT_EQ(r.exitStatus, status) << r.err;
         EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
     }
+    // The conduits listed by the setup mode: AppId, author, description, version.
+    EXPECT_EQ(Program({}).out.rfind("Memos\t", 0), 0u);
 }
 
 }  // namespace
