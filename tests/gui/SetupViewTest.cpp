@@ -255,6 +255,7 @@ TEST_F(SetupViewTest, TableFollowsTheRefillAfterTheIniWasEdited) {
 TEST_F(SetupViewTest, CurrentRowFollowsTheFormTheMouseAndTheArrowKeys) {
     ASSERT_TRUE(Open());
     gui::GridTable* grid = Grid();
+    EXPECT_EQ(QApplication::focusWidget(), grid);  // the arrow keys work at once
     EXPECT_EQ(grid->currentRow(), form_->grdConduit.Row() - 1);  // the last row with an icon
     form_->grdConduit.Row(1);
     EXPECT_EQ(grid->currentRow(), 0);
