@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <set>
 
 namespace brisvel::gui {
@@ -31,6 +32,13 @@ std::vector<qsizetype> KeyCandidates(const QString& caption) {
     }
     initials.insert(initials.end(), others.begin(), others.end());
     return initials;
+}
+
+// A submenu whose items are all hidden would open empty: it is shown disabled.
+bool AllHidden(const ui::Menu& menu) {
+    const auto& items = menu.Items();
+    return !items.empty() &&
+           std::none_of(items.begin(), items.end(), [](ui::Menu* item) { return item->Visible(); });
 }
 
 }  // namespace
@@ -115,7 +123,7 @@ void MenuMirror::Follow() {
         for (size_t i = 0; i < group.size(); ++i) {
             auto [item, action] = group[i];
             if (!item->Separator() && action->text() != texts[i]) action->setText(texts[i]);
-            action->setEnabled(item->Enabled());
+            action->setEnabled(item->Enabled() && !AllHidden(*item));
             action->setVisible(item->Visible());
             // As the system draws menus: a check mark when checked, nothing when not.
             action->setCheckable(item->Checked());

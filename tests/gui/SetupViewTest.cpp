@@ -255,7 +255,7 @@ TEST_F(SetupViewTest, TableFollowsTheRefillAfterTheIniWasEdited) {
 TEST_F(SetupViewTest, CurrentRowFollowsTheFormTheMouseAndTheArrowKeys) {
     ASSERT_TRUE(Open());
     gui::GridTable* grid = Grid();
-    EXPECT_EQ(QApplication::focusWidget(), grid);  // the arrow keys work at once
+    EXPECT_EQ(QApplication::focusWidget(), grid);                // the arrow keys work at once
     EXPECT_EQ(grid->currentRow(), form_->grdConduit.Row() - 1);  // the last row with an icon
     form_->grdConduit.Row(1);
     EXPECT_EQ(grid->currentRow(), 0);
@@ -305,6 +305,12 @@ TEST_F(SetupViewTest, MenuBarFollowsTheMenusWithAccessKeys) {
     EXPECT_TRUE(WithPopup([&] { QTest::keyClick(view_, Qt::Key_T, Qt::AltModifier); },
                           [&](QMenu& menu) { opened = menu.objectName(); }));
     EXPECT_EQ(opened, "mnuTools");
+
+    // A submenu whose items are all hidden does not open empty.
+    form_->mnuHelpAbout.Visible(false);
+    EXPECT_FALSE(Action("mnuHelp")->isEnabled());
+    form_->mnuHelpAbout.Visible(true);
+    EXPECT_TRUE(Action("mnuHelp")->isEnabled());
 
     form_->mnuToolsEditIni.Enabled(false);
     form_->mnuHelpAbout.Visible(false);
