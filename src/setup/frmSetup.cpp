@@ -9,6 +9,7 @@
 #include "platform/com/ComponentCall.h"
 #include "platform/com/CreateObject.h"
 #include "registry/cConduitList.h"
+#include "setup/IconPicture.h"
 #include "setup/frmAbout.h"
 #include "sync/RunState.h"
 
@@ -19,8 +20,8 @@ constexpr int32_t kFormWidth = 9600;
 constexpr int32_t kFormHeight = 4800;
 constexpr const char* kResourcePrefix = "RES:";
 
-// The picture drawn into a square of side pixels, nearest pixel first; a picture of that size
-// is kept as it is.
+// The picture scaled to a square of side pixels; nullptr for none, or for one whose pixels do
+// not fill its size.
 std::shared_ptr<const ui::Picture> Scaled(const std::shared_ptr<const ui::Picture>& picture,
                                           int32_t side) {
     if (!picture || picture->Width <= 0 || picture->Height <= 0 || side <= 0) return nullptr;
@@ -29,17 +30,7 @@ std::shared_ptr<const ui::Picture> Scaled(const std::shared_ptr<const ui::Pictur
         (!picture->Alpha.empty() && picture->Alpha.size() != count))
         return nullptr;
     if (picture->Width == side && picture->Height == side) return picture;
-    auto scaled = std::make_shared<ui::Picture>();
-    scaled->Width = scaled->Height = side;
-    const bool alpha = !picture->Alpha.empty();
-    for (int32_t y = 0; y < side; ++y)
-        for (int32_t x = 0; x < side; ++x) {
-            const size_t from = static_cast<size_t>(y * picture->Height / side) * picture->Width +
-                                static_cast<size_t>(x * picture->Width / side);
-            scaled->Pixels.push_back(picture->Pixels[from]);
-            if (alpha) scaled->Alpha.push_back(picture->Alpha[from]);
-        }
-    return scaled;
+    return std::make_shared<ui::Picture>(iconpicture::Scale(*picture, side, side));
 }
 
 }  // namespace
@@ -118,6 +109,8 @@ std::string frmSetup::CurrentAppId() const {
 }
 
 void frmSetup::Form_Load() {
+    // The commands read the list the grid shows; a window loaded before Main made it reads it.
+    if (!gConduitList()) gConduitList() = std::make_shared<cConduitList>();
     const char* headers[] = {"", "AppId", "Author", "Description", "Version"};
     const int32_t widths[] = {grdConduit.RowHeight(0), 1000, 2000, grdConduit.Width() - 4000 - 100,
                               1000};

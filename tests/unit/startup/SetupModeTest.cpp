@@ -10,6 +10,7 @@
 #include "startup/SetupModes.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "sync/RunState.h"
 
 namespace brisvel {
 namespace {
@@ -40,6 +41,7 @@ TEST(SetupMode, EndsWhenTheWindowAndItsAboutBoxAreClosed) {
     EXPECT_EQ(modMain::SetupMode(true), modMain::mainSucceeded);
     EXPECT_EQ(closedAt, 4);  // the window was closed at 2; the mode waited for the about box
     EXPECT_EQ(ui.DoEventsCount(), 4);
+    gConduitList().reset();
 }
 
 }  // namespace
