@@ -17,6 +17,7 @@
 
 #include "app/InterruptCancel.h"
 #include "brisvel/Error.h"
+#include "gui/ProgramIcon.h"
 #include "gui/QtUiServices.h"
 #include "gui/StatusEcho.h"
 #include "platform/ui/UiServices.h"
@@ -50,6 +51,7 @@ int Run(int argc, char** argv) {
     if (!options.Standalone) server = brisvel::startup::ComponentServer::FromStandardStreams();
     PrepareHeadless();
     QApplication application(argc, argv);
+    application.setWindowIcon(brisvel::gui::ProgramIcon());
     brisvel::gui::QtUiServices services;
     brisvel::ui::ScopedUiServices installed(services);
     if (server) return server->Serve({.Headless = services.Headless()});

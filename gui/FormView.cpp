@@ -131,6 +131,7 @@ void FormView::MirrorControl(QWidget& widget, const ui::Control& control) {
 void FormView::MirrorLabel(QLabel& label, const ui::Label& control) {
     MirrorControl(label, control);
     QString text = QString::fromStdString(control.Caption());
+    text.replace("\r\n", "\n");  // a caption's line breaks are CR LF
     if (label.text() != text) label.setText(text);
 }
 

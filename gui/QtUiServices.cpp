@@ -15,16 +15,19 @@
 #include <limits>
 
 #include "brisvel/Error.h"
+#include "gui/AboutView.h"
 #include "gui/FormView.h"
 #include "gui/LogView.h"
 #include "gui/MenuMirror.h"
 #include "gui/MsgView.h"
+#include "gui/ProgramIcon.h"
 #include "gui/QtSurface.h"
 #include "gui/SetupView.h"
 #include "gui/StatusView.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/HeadlessUi.h"
 #include "platform/ui/Menu.h"
+#include "setup/frmAbout.h"
 #include "setup/frmSetup.h"
 #include "sync/frmLog.h"
 #include "sync/frmMsg.h"
@@ -80,10 +83,12 @@ QtUiServices::QtUiServices() : nextTimer_(kFirstTimerId) {
         Raise(errApplication, "QtUiServices", "the Qt services need a QApplication");
     const QString platform = QGuiApplication::platformName();
     headless_ = platform == "offscreen" || platform == "minimal";
+    LoadProgramIconResources();  // the about box shows the icon as a picture file
     RegisterView("frmStatus", FactoryOf<StatusView, frmStatus>());
     RegisterView("frmLog", FactoryOf<LogView, frmLog>());
     RegisterView("frmMsg", FactoryOf<MsgView, frmMsg>());
     RegisterView("frmSetup", FactoryOf<SetupView, frmSetup>());
+    RegisterView("frmAbout", FactoryOf<AboutView, frmAbout>());
 }
 
 QtUiServices::~QtUiServices() {

@@ -22,7 +22,7 @@ class QtUiServices : public ui::UiServices {
     using ViewFactory = std::function<FormView*(ui::Form&)>;
 
     // Needs the QApplication of the process; raises error 1001 without one. The views of
-    // frmStatus, frmLog, frmMsg and frmSetup are registered.
+    // frmStatus, frmLog, frmMsg, frmSetup and frmAbout are registered.
     QtUiServices();
     // Removes every view and timer, and uninstalls these services when they are installed.
     ~QtUiServices() override;

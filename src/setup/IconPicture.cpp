@@ -92,6 +92,19 @@ bool IsPng(std::span<const uint8_t> bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), signature, 8) == 0;
 }
 
+bool PngSize(std::span<const uint8_t> bytes, int32_t& width, int32_t& height) {
+    // Signature (8), then the IHDR chunk: length (4), "IHDR", width and height (4 each,
+    // big-endian).
+    if (!IsPng(bytes) || bytes.size() < 24 || std::memcmp(&bytes[12], "IHDR", 4) != 0) return false;
+    auto big = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+               static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    width = static_cast<int32_t>(std::min<uint32_t>(big(16), 0x7FFFFFFF));
+    height = static_cast<int32_t>(std::min<uint32_t>(big(20), 0x7FFFFFFF));
+    return true;
+}
+
 bool DecodeIconBitmap(std::span<const uint8_t> b, ui::Picture& out, std::string& message) {
     Layout l;
     if (!ReadLayout(b, l, message)) return false;

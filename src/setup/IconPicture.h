@@ -22,6 +22,8 @@ namespace brisvel::iconpicture {
 inline constexpr int32_t kMaxSide = 256;
 
 bool IsPng(std::span<const uint8_t> bytes);
+// The size a PNG file's header gives (its first chunk, IHDR); false when it has none.
+bool PngSize(std::span<const uint8_t> bytes, int32_t& width, int32_t& height);
 // An icon bitmap as a picture with its transparency; false with the failing field in message.
 bool DecodeIconBitmap(std::span<const uint8_t> bytes, ui::Picture& out, std::string& message);
 // The entry that suits a square of side `side` best: that size exactly (the most colours first),

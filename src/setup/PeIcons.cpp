@@ -56,7 +56,8 @@ bool MemorySource::ReadAt(uint64_t offset, size_t length, uint8_t* out) const {
 }
 
 bool FileSource::Open(const std::string& path, std::string& message) {
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without waiting: a pipe or a device in the file's place must not hold the reader up.
+    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (!fd_.Valid() || ::fstat(fd_.Get(), &info) != 0) {
         message = path + ": " + std::strerror(errno);

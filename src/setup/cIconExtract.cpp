@@ -36,6 +36,15 @@ ui::Picture DecodeImage(const std::string& path, int32_t index, const std::vecto
     ui::Picture picture;
     std::string message;
     if (iconpicture::IsPng(bytes)) {
+        // The header's size is checked first: a small file may stand for a vast image.
+        int32_t width = 0, height = 0;
+        if (!iconpicture::PngSize(bytes, width, height))
+            RaiseBadIcon(path, index, "its PNG image has no header");
+        if (width < 1 || height < 1 || width > iconpicture::kMaxSide ||
+            height > iconpicture::kMaxSide)
+            RaiseBadIcon(path, index,
+                         "its PNG image is " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels");
         auto decoded = ui::Ui().DecodePicture(bytes);
         if (decoded == nullptr) RaiseBadIcon(path, index, "its PNG image cannot be read here");
         picture = *decoded;

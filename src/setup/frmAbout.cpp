@@ -32,15 +32,15 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 frmAbout::frmAbout()
-    : ui::Form("frmAbout", "About", 6000, 3300),
+    : ui::Form("frmAbout", "About", 6000, 3540),
       picIcon(*this, "picIcon", {240, 240, 720, 720}),
-      cmdOK(*this, "cmdOK", {4560, 2220, 1260, 375}),
-      cmdSysInfo(*this, "cmdSysInfo", {4560, 2700, 1260, 375}),
+      cmdOK(*this, "cmdOK", {4380, 2220, 1440, 390}),
+      cmdSysInfo(*this, "cmdSysInfo", {4380, 2730, 1440, 390}),
       Line1(*this, "Line1", {180, 1980, 5640, 30}),
       lblDescription(*this, "lblDescription", {1200, 1020, 4620, 780}),
       lblTitle(*this, "lblTitle", {1200, 240, 4620, 420}),
       lblVersion(*this, "lblVersion", {1200, 660, 4620, 300}),
-      lblDisclaimer(*this, "lblDisclaimer", {180, 2220, 4200, 900}) {
+      lblDisclaimer(*this, "lblDisclaimer", {180, 2220, 4020, 1200}) {
     cmdOK.Caption("OK");
     cmdSysInfo.Caption("&System Info...");
 }

@@ -152,34 +152,46 @@ Bytes ResourceTree(const std::vector<PeIconGroup>& groups) {
     return t;
 }
 
-void PutHeaders(Bytes& b, uint32_t treeSize, uint32_t rawSize) {
-    Put(b, 0, 'M' | ('Z' << 8), 2);
-    Put(b, 0x3C, PeIconLayout::kPeHeader, 4);
-    const size_t pe = PeIconLayout::kPeHeader;
-    Put(b, pe, 'P' | ('E' << 8), 4);
-    Put(b, pe + 4, 0x14C, 2);    // machine: i386
-    Put(b, pe + 6, 1, 2);        // one section
-    Put(b, pe + 20, 224, 2);     // optional header size
-    Put(b, pe + 22, 0x2102, 2);  // an executable image, 32-bit, a library
-    const size_t o = PeIconLayout::kOptionalHeader;
-    Put(b, o, 0x10B, 2);            // PE32
-    Put(b, o + 8, rawSize, 4);      // initialised data
-    Put(b, o + 28, 0x10000000, 4);  // image base
-    Put(b, o + 32, 0x1000, 4);      // section alignment
+// The fields both forms of the optional header share, at the same offsets.
+void PutOptionalCommon(Bytes& b, size_t o, uint32_t treeSize, uint32_t rawSize) {
+    Put(b, o + 8, rawSize, 4);  // initialised data
+    Put(b, o + 32, 0x1000, 4);  // section alignment
     Put(b, o + 36, kFileAlignment, 4);
     Put(b, o + 40, 4, 2);  // system version 4.0
     Put(b, o + 48, 4, 2);  // subsystem version 4.0
     Put(b, o + 56, static_cast<uint32_t>(kSectionRva + RoundUp(treeSize, 0x1000)), 4);
     Put(b, o + 60, kFileAlignment, 4);  // size of the headers
     Put(b, o + 68, 2, 2);               // a windowed program
-    Put(b, o + 72, 0x100000, 4);        // stack reserved
-    Put(b, o + 76, 0x1000, 4);          // stack committed
-    Put(b, o + 80, 0x100000, 4);        // heap reserved
-    Put(b, o + 84, 0x1000, 4);          // heap committed
-    Put(b, o + 92, 16, 4);              // directories
-    Put(b, o + 96 + 2 * 8, kSectionRva, 4);
-    Put(b, o + 96 + 2 * 8 + 4, treeSize, 4);
-    const size_t s = PeIconLayout::kSectionTable;
+}
+
+// PE32: 224 bytes, 32-bit image base and sizes, directories from +96. PE32+: 240 bytes, 64-bit
+// ones, directories from +112. Returns the size.
+uint16_t PutOptional(Bytes& b, bool plus, uint32_t treeSize, uint32_t rawSize) {
+    const size_t o = PeIconLayout::kOptionalHeader;
+    Put(b, o, plus ? 0x20B : 0x10B, 2);
+    PutOptionalCommon(b, o, treeSize, rawSize);
+    const size_t step = plus ? 8 : 4;             // the stack and heap sizes, from +72
+    Put(b, o + (plus ? 24 : 28), 0x10000000, 4);  // image base
+    for (size_t i = 0; i < 4; ++i)                // stack and heap, reserved and committed
+        Put(b, o + 72 + i * step, i % 2 == 0 ? 0x100000 : 0x1000, 4);
+    const size_t count = plus ? 108 : 92;
+    Put(b, o + count, 16, 4);  // directories
+    Put(b, o + count + 4 + 2 * 8, kSectionRva, 4);
+    Put(b, o + count + 4 + 2 * 8 + 4, treeSize, 4);
+    return plus ? 240 : 224;
+}
+
+void PutHeaders(Bytes& b, bool plus, uint32_t treeSize, uint32_t rawSize) {
+    Put(b, 0, 'M' | ('Z' << 8), 2);
+    Put(b, 0x3C, PeIconLayout::kPeHeader, 4);
+    const size_t pe = PeIconLayout::kPeHeader;
+    Put(b, pe, 'P' | ('E' << 8), 4);
+    Put(b, pe + 4, plus ? 0x8664 : 0x14C, 2);  // machine: x86-64 or i386
+    Put(b, pe + 6, 1, 2);                      // one section
+    const uint16_t optional = PutOptional(b, plus, treeSize, rawSize);
+    Put(b, pe + 20, optional, 2);
+    Put(b, pe + 22, plus ? 0x2022 : 0x2102, 2);  // an executable image, a library
+    const size_t s = PeIconLayout::kOptionalHeader + optional;
     for (int i = 0; i < 6; ++i) b[s + i] = static_cast<uint8_t>(".rsrc"[i]);
     Put(b, s + 8, treeSize, 4);
     Put(b, s + 12, kSectionRva, 4);
@@ -190,11 +202,11 @@ void PutHeaders(Bytes& b, uint32_t treeSize, uint32_t rawSize) {
 
 }  // namespace
 
-Bytes PeWithIconGroups(const std::vector<PeIconGroup>& groups) {
+Bytes PeWithIconGroups(const std::vector<PeIconGroup>& groups, bool pe32Plus) {
     const Bytes tree = ResourceTree(groups);
     const auto rawSize = static_cast<uint32_t>(RoundUp(tree.size(), kFileAlignment));
     Bytes b(PeIconLayout::kResources + rawSize, 0);
-    PutHeaders(b, static_cast<uint32_t>(tree.size()), rawSize);
+    PutHeaders(b, pe32Plus, static_cast<uint32_t>(tree.size()), rawSize);
     std::copy(tree.begin(), tree.end(), b.begin() + PeIconLayout::kResources);
     return b;
 }

@@ -24,7 +24,7 @@ using PeIconGroup = std::vector<PeIconImage>;
 struct PeIconLayout {
     static constexpr size_t kPeHeader = 0x40;        // "PE\0\0", then the COFF header
     static constexpr size_t kOptionalHeader = 0x58;  // PE32; resource directory at +112
-    static constexpr size_t kSectionTable = 0x138;   // one section, ".rsrc"
+    static constexpr size_t kSectionTable = 0x138;   // one section, ".rsrc" (PE32)
     static constexpr size_t kResources = 0x200;      // the resource tree's root directory
 };
 
@@ -34,8 +34,9 @@ struct PeIconLayout {
 std::vector<uint8_t> IconBitmap(int32_t side, ui::Color colour, int32_t bits = 32,
                                 ui::Color mark = ui::RGB(255, 255, 255));
 // The library's bytes: the groups in order (numbered from 1), their images numbered from 1 in
-// the order they appear.
-std::vector<uint8_t> PeWithIconGroups(const std::vector<PeIconGroup>& groups);
+// the order they appear. A 32-bit image (PE32) unless pe32Plus asks for a 64-bit one (PE32+).
+std::vector<uint8_t> PeWithIconGroups(const std::vector<PeIconGroup>& groups,
+                                      bool pe32Plus = false);
 // One group per colour, each with a 16 x 16 image at 4 bits whose top-left pixel is black and a
 // 32 x 32 image at 32 bits whose top-left pixel is white.
 std::vector<uint8_t> PeWithIcons(const std::vector<ui::Color>& colours);

@@ -3,7 +3,9 @@
 #include "setup/cIconExtract.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -79,9 +81,11 @@ TEST_F(IconExtractTest, ThreeIconsAreCountedAndTheTablesReachTheCount) {
 TEST_F(IconExtractTest, FilesWithoutIconsHaveNone) {
     const std::string text = dir_ / "notes.txt";
     test::TempDir::WriteFile(text, "MZ is how this text starts, and it is no library.\n");
+    const std::string pipe = dir_ / "pipe.dll";  // opened, it would wait for a writer
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& path :
          {text, Write("empty.dll", {}), dir_ / "missing.dll",
-          Write("no-groups.dll", test::PeWithIconGroups({})), dir_.Path()}) {
+          Write("no-groups.dll", test::PeWithIconGroups({})), dir_.Path(), pipe}) {
         auto icons = Extract(path);
         EXPECT_FALSE(icons.HasIcon()) << path;
     }
@@ -115,6 +119,14 @@ TEST_F(IconExtractTest, SmallIconIsTheSixteenPixelImage) {
     EXPECT_EQ(Shown().At(0, 0), kBlack);  // the 16 x 16 image's own mark
     EXPECT_EQ(Shown().At(7, 7), kBlue);
     EXPECT_EQ(AlphaAt(15, 15), 0);
+}
+
+TEST_F(IconExtractTest, SixtyFourBitLibrariesHaveTheirIconsToo) {
+    const test::PeIconGroup group = {{test::IconBitmap(32, kGreen, 24), 32, 24}};
+    auto icons = Extract(Write("wide.dll", test::PeWithIconGroups({group, group}, true)));
+    ASSERT_TRUE(icons.HasIcon());
+    icons.GetIconLarge(1, form_.picBox);
+    EXPECT_EQ(Shown().At(9, 9), kGreen);
 }
 
 TEST_F(IconExtractTest, EveryBitmapDepthIsDrawn) {
@@ -152,14 +164,28 @@ TEST_F(IconExtractTest, TheImageThatSuitsTheSizeIsChosen) {
     EXPECT_EQ(AlphaAt(29, 29), 255);
 }
 
-TEST_F(IconExtractTest, PngImagesNeedServicesThatReadThem) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    auto icons = Extract(Write("png.dll", test::PeWithIconGroups({{{png, 32, 32}}})));
-    ASSERT_TRUE(icons.HasIcon());
-    form_.picBox.Picture(std::make_shared<ui::Picture>(ui::Picture{1, 1, {kGreen}, {}}));
-    EXPECT_EQ(ErrorOf([&] { icons.GetIconLarge(0, form_.picBox); }), 481);
-    EXPECT_NE(lastError_.find("PNG"), std::string::npos) << lastError_;
-    EXPECT_EQ(Shown().At(0, 0), kGreen);  // left as it was
+// The header's size is checked before the services decode anything.
+TEST_F(IconExtractTest, PngImagesNeedServicesThatReadThemAndAnIconsSize) {
+    auto png = [](uint8_t high, uint8_t low, const char* chunk) {
+        Bytes b = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1A, '\n', 0,   0, 0, 13, 0, 0, 0,
+                   0,    0,   0,   high, low,  0,    0,    high, low, 8, 6, 0,  0, 0};
+        std::copy(chunk, chunk + 4, b.begin() + 12);
+        return b;
+    };
+    const struct {
+        Bytes image;
+        const char* why;
+    } cases[] = {{png(0, 32, "IHDR"), "cannot be read here"},
+                 {png(0x13, 0x88, "IHDR"), "5000 x 5000"},
+                 {png(0, 32, "IDAT"), "no header"}};
+    for (const auto& c : cases) {
+        auto icons = Extract(Write("png.dll", test::PeWithIconGroups({{{c.image, 32, 32}}})));
+        ASSERT_TRUE(icons.HasIcon());
+        form_.picBox.Picture(std::make_shared<ui::Picture>(ui::Picture{1, 1, {kGreen}, {}}));
+        EXPECT_EQ(ErrorOf([&] { icons.GetIconLarge(0, form_.picBox); }), 481);
+        EXPECT_NE(lastError_.find(c.why), std::string::npos) << lastError_;
+        EXPECT_EQ(Shown().At(0, 0), kGreen);  // left as it was
+    }
 }
 
 // Damage that the count sees gives no icons; damage below the count makes drawing fail with the
