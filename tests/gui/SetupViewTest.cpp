@@ -26,6 +26,7 @@
 #include "platform/com/CreateObject.h"
 #include "platform/registry/RegistryStore.h"
 #include "registry/cConduitList.h"
+#include "setup/frmAbout.h"
 #include "setup/frmSetup.h"
 #include "support/PeIconFile.h"
 #include "support/TempDir.h"
@@ -320,7 +321,7 @@ TEST_F(SetupViewTest, MenuBarFollowsTheMenusWithAccessKeys) {
     EXPECT_EQ(Action("mnuHelpAbout")->text(), "About &Brisvel");
 }
 
-TEST_F(SetupViewTest, GuestModeItemReachesTheFormAndShowsItsCheckMark) {
+TEST_F(SetupViewTest, MenuChoicesReachTheFormGuestModeShowsItsCheckMark) {
     InstallActiveSync(true);
     ASSERT_TRUE(Open());
     QAction* guest = Action("mnuToolsPPCGuest");
@@ -332,6 +333,13 @@ TEST_F(SetupViewTest, GuestModeItemReachesTheFormAndShowsItsCheckMark) {
     guest->trigger();
     EXPECT_TRUE(form_->mnuToolsPPCGuest.Checked());
     EXPECT_TRUE(guest->isChecked());
+
+    Action("mnuHelpAbout")->trigger();
+    ASSERT_NE(form_->About(), nullptr);
+    QWidget* about = services_->ViewOf(*form_->About());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(view_->isVisible());  // the about box is not modal
 
     Action("mnuFileExit")->trigger();
     EXPECT_FALSE(form_->Loaded());
