@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -43,7 +44,7 @@ void FormView::Update() {
     if (form_ == nullptr) return;
     try {
         setWindowTitle(QString::fromStdString(form_->Caption()));
-        QSize size(Pixels(form_->Width()), Pixels(form_->Height()));
+        QSize size = WindowSize(QSize(Pixels(form_->Width()), Pixels(form_->Height())));
         if (minimumSize() != size || maximumSize() != size) setFixedSize(size);
         Mirror();
     } catch (const std::exception& e) {
@@ -106,6 +107,17 @@ void FormView::Forward(const std::function<void()>& action) {
     } catch (const std::exception& e) {
         std::cerr << name << ": " << e.what() << "\n";
     }
+}
+
+void FormView::ForwardWithPopupAt(QPoint at, const std::function<void()>& action) {
+    std::optional<QPoint> outer = popupAt_;
+    popupAt_ = at;
+    Forward(action);
+    popupAt_ = outer;
+}
+
+QPoint FormView::PopupPosition() const {
+    return popupAt_.value_or(QCursor::pos());
 }
 
 void FormView::MirrorControl(QWidget& widget, const ui::Control& control) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Form.h"
@@ -32,15 +34,24 @@ class FormView : public QWidget {
     // Lets the paints held back in this frame happen (with the next events).
     void ReleasePaints();
 
+    // Where a pop-up menu of the form shows, in screen coordinates: the place the view gave for
+    // the action that opens it (the mouse click, the current cell for the keyboard), else the
+    // mouse pointer.
+    QPoint PopupPosition() const;
+
     // The shortest time between two paints of a view (one frame at 60 Hz).
     static constexpr int kFrameMs = 16;
 
   protected:
     // Copies the controls' state into the widgets; called with the form attached.
     virtual void Mirror() = 0;
+    // The window's size for a form client area of that size (a menu bar adds its height).
+    virtual QSize WindowSize(QSize client) const { return client; }
     // Runs a user action against the form; a failure is reported on standard error and never
     // leaves the Qt event handler.
     void Forward(const std::function<void()>& action);
+    // As Forward, with the pop-up menus that the action opens shown at `at` (screen coordinates).
+    void ForwardWithPopupAt(QPoint at, const std::function<void()>& action);
     // A widget for a control: object name, place and size, enabled and visible flags.
     void MirrorControl(QWidget& widget, const ui::Control& control);
     void MirrorLabel(QLabel& label, const ui::Label& control);
@@ -61,6 +72,7 @@ class FormView : public QWidget {
     QElapsedTimer frame_;      // since the frame's first paint began
     bool held_ = false;        // paints wait for the frame to end
     bool paintAsked_ = false;  // Qt asked for a paint while they waited
+    std::optional<QPoint> popupAt_;
 };
 
 // Converts between the system's 0x00BBGGRR colours and pictures and Qt's images.

@@ -18,14 +18,17 @@
 #include "gui/AboutView.h"
 #include "gui/FormView.h"
 #include "gui/LogView.h"
+#include "gui/MenuMirror.h"
 #include "gui/MsgView.h"
 #include "gui/ProgramIcon.h"
 #include "gui/QtSurface.h"
+#include "gui/SetupView.h"
 #include "gui/StatusView.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/HeadlessUi.h"
 #include "platform/ui/Menu.h"
 #include "setup/frmAbout.h"
+#include "setup/frmSetup.h"
 #include "sync/frmLog.h"
 #include "sync/frmMsg.h"
 #include "sync/frmStatus.h"
@@ -84,6 +87,7 @@ QtUiServices::QtUiServices() : nextTimer_(kFirstTimerId) {
     RegisterView("frmStatus", FactoryOf<StatusView, frmStatus>());
     RegisterView("frmLog", FactoryOf<LogView, frmLog>());
     RegisterView("frmMsg", FactoryOf<MsgView, frmMsg>());
+    RegisterView("frmSetup", FactoryOf<SetupView, frmSetup>());
     RegisterView("frmAbout", FactoryOf<AboutView, frmAbout>());
 }
 
@@ -258,38 +262,14 @@ void QtUiServices::RefreshForm(ui::Form& form) {
     if (view != nullptr && view->isVisible()) view->Refresh(!headless_);
 }
 
-namespace {
-// The visible items of a menu as Qt actions; a chosen one is remembered, not run, so that it
-// runs once the Qt menu has closed.
-void AddItems(QMenu& qmenu, ui::Menu& menu, ui::Menu*& chosen) {
-    for (ui::Menu* item : menu.Items()) {
-        if (!item->Visible()) continue;
-        if (item->Separator()) {
-            qmenu.addSeparator();
-        } else if (!item->Items().empty()) {
-            QMenu* sub = qmenu.addMenu(FromText(item->Caption()));
-            sub->setObjectName(QString::fromStdString(item->Name()));
-            sub->setEnabled(item->Enabled());
-            AddItems(*sub, *item, chosen);
-        } else {
-            QAction* action = qmenu.addAction(FromText(item->Caption()));
-            action->setObjectName(QString::fromStdString(item->Name()));
-            action->setEnabled(item->Enabled());
-            action->setCheckable(item->Checked());
-            action->setChecked(item->Checked());
-            QObject::connect(action, &QAction::triggered, [item, &chosen] { chosen = item; });
-        }
-    }
-}
-}  // namespace
-
+// The chosen item is remembered, not run, so that its Click runs once the Qt menu has closed.
 void QtUiServices::PopupMenu(ui::Form& form, ui::Menu& menu) {
-    if (headless_) return;
-    QMenu qmenu(ViewOf(form));
-    qmenu.setObjectName(QString::fromStdString(menu.Name()));
+    if (headless_ && !menusWithoutDisplay_) return;
+    FormView* view = ViewOf(form);
+    QMenu qmenu(view);
     ui::Menu* chosen = nullptr;
-    AddItems(qmenu, menu, chosen);
-    qmenu.exec(QCursor::pos());
+    MenuMirror items(qmenu, menu, [&chosen](ui::Menu& item) { chosen = &item; });
+    qmenu.exec(view != nullptr ? view->PopupPosition() : QCursor::pos());
     if (chosen != nullptr) chosen->Click();
 }
 

@@ -22,7 +22,7 @@ class QtUiServices : public ui::UiServices {
     using ViewFactory = std::function<FormView*(ui::Form&)>;
 
     // Needs the QApplication of the process; raises error 1001 without one. The views of
-    // frmStatus, frmLog, frmMsg and frmAbout are registered.
+    // frmStatus, frmLog, frmMsg, frmSetup and frmAbout are registered.
     QtUiServices();
     // Removes every view and timer, and uninstalls these services when they are installed.
     ~QtUiServices() override;
@@ -48,9 +48,12 @@ class QtUiServices : public ui::UiServices {
     void HideForm(ui::Form& form) override;
     void UnloadForm(ui::Form& form) override;
     void RefreshForm(ui::Form& form) override;
-    // A QMenu built from the menu's visible items, run at the mouse pointer; the chosen item's
-    // Click runs before it returns. Without a display the menu is dismissed at once.
+    // A QMenu built from the menu's visible items, run where the form's view puts it (the mouse
+    // click, the current cell for the keyboard; else the mouse pointer); the chosen item's Click
+    // runs after the QMenu has closed and before this returns. Without a display the menu is
+    // dismissed at once, unless menus are shown there (view tests, screenshots).
     void PopupMenu(ui::Form& form, ui::Menu& menu) override;
+    void ShowMenusWithoutDisplay(bool on) { menusWithoutDisplay_ = on; }
     std::unique_ptr<ui::DrawingSurface> CreateSurface(int32_t width, int32_t height) override;
 
   private:
@@ -60,6 +63,7 @@ class QtUiServices : public ui::UiServices {
     TimerId nextTimer_ = 1;
     ui::MousePointerConstants pointer_ = ui::vbDefault;
     bool headless_ = false;
+    bool menusWithoutDisplay_ = false;
 };
 
 }  // namespace brisvel::gui
