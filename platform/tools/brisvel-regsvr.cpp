@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "\n"
     "  -u, --unregister  remove the entries of every class registered for MODULE\n"
     "  -h, --help        show this help\n"
+    "      --version     show the version\n"
     "\n"
     "Exit status: 0 done, 1 failed, 64 wrong usage.\n";
 
@@ -150,6 +151,10 @@ int Run(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             fputs(kUsage, stdout);
+            return kExitOk;
+        }
+        if (arg == "--version") {
+            fputs("brisvel-regsvr (Brisvel) " BRISVEL_VERSION "\n", stdout);
             return kExitOk;
         }
         if (arg == "-u" || arg == "--unregister") {
