@@ -85,7 +85,8 @@ frmSetup::frmSetup()
       mnuRightClickSyncPPC(*this, "mnuRightClickSyncPPC", "Pocket PC", &mnuRightClickSync,
                            [this] { mnuRightClickSyncPPC_Click(); }),
       mnuRightClickSyncPC(*this, "mnuRightClickSyncPC", "PC", &mnuRightClickSync,
-                          [this] { mnuRightClickSyncPC_Click(); }) {
+                          [this] { mnuRightClickSyncPC_Click(); }),
+      tmrIniWatch(*this, "tmrIniWatch", 1000, [this] { tmrIniWatch_Timer(); }) {
     Picture1.Visible(false);
     mnuRightClick.Visible(false);
 }

@@ -99,8 +99,16 @@ class BRISVEL_PROGRAM_EXPORT frmSetup : public ui::Form {
     ui::Menu mnuRightClickSync;
     ui::Menu mnuRightClickSyncPPC;
     ui::Menu mnuRightClickSyncPC;
+    // The desktop's opener returns once it has started an editor, before the user edited
+    // anything: after "Edit Brisvel.ini" through it, this timer follows the file for the edit's
+    // time-out and reloads the grid after each change.
+    ui::Timer tmrIniWatch;
 
   private:
+    // The file's modification time and size as a text; "" when it cannot be read.
+    static std::string FileStamp(const std::string& path);
+    void tmrIniWatch_Timer();
+    void ReloadConduitList();
     void FillConduitGrid();
     void RowIcon(int32_t row, const std::string& icon, cIconExtract& extract);
     void SetActiveSyncMenus();
@@ -131,6 +139,8 @@ class BRISVEL_PROGRAM_EXPORT frmSetup : public ui::Form {
     bool silent_ = false;
     std::vector<std::string> silentFailures_;
     std::vector<std::string> silentDone_;
+    std::string watchedFile_, watchedStamp_;
+    int32_t watchTicksLeft_ = 0;
 };
 
 }  // namespace brisvel

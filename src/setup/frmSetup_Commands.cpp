@@ -1,6 +1,8 @@
 // The setup window's commands: registering a conduit with ActiveSync and HotSync and removing
 // it, installing its applications, starting a sync of it, guest-only mode, editing Brisvel.ini;
 // and the public operations of the install and uninstall modes.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "activesync/modShellandWait.h"
@@ -199,8 +201,32 @@ void frmSetup::mnuToolsEditIni_Click() {
                         ui::vbOKOnly, ui::vbExclamation, kTitle);
         return;
     }
+    ReloadConduitList();
+    if (arguments.front() != "xdg-open") return;
+    watchedFile_ = file;
+    watchedStamp_ = FileStamp(file);
+    watchTicksLeft_ = kEditTimeOutSeconds;
+    tmrIniWatch.Enabled(true);
+}
+
+void frmSetup::ReloadConduitList() {
     gConduitList() = std::make_shared<cConduitList>();
     FillConduitGrid();
+}
+
+std::string frmSetup::FileStamp(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_size);
+}
+
+void frmSetup::tmrIniWatch_Timer() {
+    if (--watchTicksLeft_ <= 0) tmrIniWatch.Enabled(false);
+    const std::string stamp = FileStamp(watchedFile_);
+    if (stamp == watchedStamp_) return;
+    watchedStamp_ = stamp;
+    Command([this] { ReloadConduitList(); });
 }
 
 void frmSetup::ForEachMatchingRow(const std::string& sAppId, const std::function<void()>& command) {

@@ -40,6 +40,13 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     setenv(name, value.c_str(), 1);
 }
 
+ScopedEnv::ScopedEnv(const char* name) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    unsetenv(name);
+}
+
 ScopedEnv::~ScopedEnv() {
     if (had_)
         setenv(name_.c_str(), old_.c_str(), 1);

@@ -28,6 +28,8 @@ class TempDir {
 class ScopedEnv {
   public:
     ScopedEnv(const char* name, const std::string& value);
+    // Unsets the variable for the scope.
+    explicit ScopedEnv(const char* name);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -432,6 +432,32 @@ TEST_F(SetupWindow, EditIniRunsTheUsersEditorAndReloads) {
     EXPECT_EQ(form_->grdConduit.Rows(), 2);
 }
 
+// Without $VISUAL and $EDITOR the desktop's opener starts the editor and returns at once: the
+// window follows the file for the edit's time-out and shows each change, then lets it go.
+TEST_F(SetupWindow, AfterTheDesktopsOpenerEachChangeOfTheFileReloadsTheGrid) {
+    const std::string bin = home_ / "bin";
+    std::filesystem::create_directories(bin);
+    test::TempDir::WriteFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    test::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    test::ScopedEnv visual("VISUAL");
+    test::ScopedEnv editor("EDITOR");
+    Load({});
+    form_->mnuToolsEditIni.Click();
+    ASSERT_TRUE(ui_.MessageBoxes().empty()) << testing::PrintToString(Prompts());
+    EXPECT_EQ(form_->grdConduit.Rows(), 1);
+    const std::string ini = gConduitList()->FileName();
+    test::TempDir::WriteFile(ini, "[Later]\r\nClassID=Test.Gone\r\n");
+    ui_.Advance(1000);
+    ASSERT_EQ(form_->grdConduit.Rows(), 2);
+    EXPECT_EQ(form_->grdConduit.TextMatrix(1, 1), "Later");
+    ui_.Advance(1800 * 1000);
+    EXPECT_FALSE(form_->tmrIniWatch.Enabled());
+    test::TempDir::WriteFile(ini, "");
+    ui_.Advance(5000);
+    EXPECT_EQ(form_->grdConduit.Rows(), 2);  // no longer followed
+}
+
 TEST_F(SetupWindow, AboutAndExit) {
     Load({});
     form_->Show();
