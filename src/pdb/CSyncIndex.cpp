@@ -87,6 +87,18 @@ bool IsUtf8(std::string_view bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
+// A key the file cannot hold is refused when it is given, not left out of the next save: no
+// length field holds more than kMaxKeyBytes, and a key may be written in UTF-8. Upper-casing
+// changes the length of a few letters, and at most doubles it.
+void CheckKeyLength(const std::string& key) {
+    if (key.size() <= kMaxKeyBytes / 2) return;
+    const size_t stored = IsAscii(key) ? key.size() : UpperCase(key).size();
+    if (stored <= kMaxKeyBytes) return;
+    Raise(errInvalidCall, "CSyncIndex",
+          "a key of " + std::to_string(stored) + " bytes is too long for the sync index, which " +
+              "holds keys of at most " + std::to_string(kMaxKeyBytes) + " bytes (in UTF-8)");
+}
+
 // The entries read from the index file's records, in the file's order, handed to the table a
 // few thousand at a time: their keys as the table takes them (UTF-8) one after another, with
 // their lengths and ids. An entry with the id 0 is left out, as one whose key is not valid UTF-8
@@ -422,6 +434,7 @@ void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
         Remove(PrimaryKey);
         return;
     }
+    CheckKeyLength(PrimaryKey);
     IgnoreErrors([&] {
         if (!PrimaryKey.empty() && impl_->table_.Exists(PrimaryKey)) {
             impl_->table_.Item(PrimaryKey, Variant(value));
@@ -444,6 +457,7 @@ void CSyncIndex::Remove(const std::string& PrimaryKey) {
 void CSyncIndex::Add(const std::string& PrimaryKey, int32_t UniqueId) {
     EnsureLoaded();
     if (UniqueId == 0 || PrimaryKey.empty()) return;
+    CheckKeyLength(PrimaryKey);
     IgnoreErrors([&] {
         if (impl_->table_.Exists(PrimaryKey)) return;
         impl_->table_.Add(PrimaryKey, Variant(UniqueId));
