@@ -99,7 +99,7 @@ uint64_t TailWord(const char* p, size_t n) {
 // and ends with a finalizer, so that the low bits the index uses depend on every byte. Without
 // `withBucket` the bucket hash of a non-ASCII key is left out (a lookup needs only the index
 // hash).
-KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
+[[gnu::always_inline]] inline KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
     constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
     constexpr uint64_t kOnes = 0x0101010101010101u;
     uint64_t xorWords = 0;
@@ -211,6 +211,7 @@ struct CHashTable::Impl {
     // Links a new node for the key into its bucket and the index; the caller then stores the
     // key (StoreKey) and the value.
     HashNode& LinkNode(size_t slot, KeyHashes hashes, std::string_view key);
+    HashNode& Link(size_t slot, KeyHashes hashes);
     HashNode& AddAt(size_t slot, KeyHashes hashes, std::string_view key) {
         HashNode& n = LinkNode(slot, hashes, key);
         StoreKey(n, key);
@@ -443,11 +444,15 @@ size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
 // the empty slot where the probe for the key ended.
 CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes hashes,
                                                        std::string_view key) {
-    const uint32_t lookup = hashes.lookup;
     if (freeHead_ == 0 && Made() == capacity_) {
         Grow(chunkSize_);
-        slot = Find(key, lookup);  // the index may have been rebuilt
+        slot = Find(key, hashes.lookup);  // the index may have been rebuilt
     }
+    return Link(slot, hashes);
+}
+
+// LinkNode where there is room for one more node.
+CHashTable::Impl::HashNode& CHashTable::Impl::Link(size_t slot, KeyHashes hashes) {
     const int32_t node = TakeNode();
     HashNode& n = nodes_[static_cast<size_t>(node)];
     const size_t bucket = hashes.bucket % static_cast<uint32_t>(hashSize_);
@@ -459,7 +464,7 @@ CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes ha
         heads_[bucket] = node;
     }
     tails_[bucket] = node;
-    slots_[slot] = Slot{lookup, node};
+    slots_[slot] = Slot{hashes.lookup, node};
     ++count_;
     return n;
 }
@@ -486,6 +491,9 @@ void CHashTable::Add(std::string_view key, Variant value) {
     impl_->StoreValue(impl_->AddAt(slot, hashes, k), std::move(value));
 }
 
+// The keys are written into the key store at once, where the nodes of the entries added find
+// them; the bytes of a duplicate, or of a key that had to be upper-cased (whose upper-case form
+// follows the batch), are dead there from the start.
 int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntry> entries) {
     Impl& t = *impl_;
     uint64_t total = 0;
@@ -494,24 +502,33 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
         Raise(errInvalidCall, kSource, "the entries' key lengths pass the end of their keys");
     if (entries.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         Raise(errOverflow, kSource);
+    if (total > std::numeric_limits<uint32_t>::max() - t.keys_.size())
+        Raise(errOverflow, kSource, "the keys pass 4 GiB");
     Reserve(static_cast<int32_t>(entries.size()));  // no growth below: the index stays as it is
+    const auto base = static_cast<uint32_t>(t.keys_.size());
+    t.keys_.append(keys.data(), static_cast<size_t>(total));
+    t.deadKeys_ += static_cast<size_t>(total);
 
     // The hashes of the next kAhead entries are known before they are added, so that their
     // index slots are fetched from memory while earlier entries are added.
     constexpr size_t kAhead = 8;
     struct Ahead {
         std::string_view key;
+        uint32_t keyAt = 0;  // where the key lies in the store, unless it was upper-cased
+        bool upperCased = false;
         std::string upper;  // the key upper-cased, when it had to be
         KeyHashes hashes{};
     };
     std::array<Ahead, kAhead> ring;
-    size_t next = 0;
+    uint32_t next = 0;
     auto prepare = [&](size_t i) {
         Ahead& a = ring[i % kAhead];
         a.key = keys.substr(next, entries[i].keyLength);
+        a.keyAt = base + next;
         next += entries[i].keyLength;
         a.hashes = HashesOf(a.key);
-        if (t.ignoreCase_ && !a.key.empty() && !a.hashes.upperAscii) {
+        a.upperCased = t.ignoreCase_ && !a.key.empty() && !a.hashes.upperAscii;
+        if (a.upperCased) {
             a.upper = UpperCase(a.key);
             a.key = a.upper;
             a.hashes = HashesOf(a.key);
@@ -525,7 +542,15 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
         if (!a.key.empty()) {
             const size_t slot = t.Find(a.key, a.hashes.lookup);
             if (t.slots_[slot].node == 0) {
-                t.AddAt(slot, a.hashes, a.key).Value = entries[i].value;
+                Impl::HashNode& n = t.Link(slot, a.hashes);
+                if (a.upperCased) {
+                    t.StoreKey(n, a.key);
+                } else {
+                    n.KeyAt = a.keyAt;
+                    n.Length = static_cast<uint32_t>(a.key.size());
+                    t.deadKeys_ -= a.key.size();
+                }
+                n.Value = entries[i].value;
                 ++added;
             }
         }
