@@ -114,9 +114,9 @@ void CheckKeyLength(const std::string& key) {
 }
 
 // The entries read from the index file's records, in the file's order, handed to the table a
-// few thousand at a time: their keys as the table takes them (UTF-8) one after another, with
-// their lengths and ids. An entry with the id 0 is left out, as one whose key is not valid UTF-8
-// in a record that says its keys are.
+// thousand at a time (a batch that stays in the cache): their keys as the table takes them (UTF-8)
+// one after another, with their lengths and ids. An entry with the id 0 is left out, as one whose
+// key is not valid UTF-8 in a record that says its keys are.
 class LoadedEntries {
   public:
     explicit LoadedEntries(CHashTable& table) : table_(table) {
