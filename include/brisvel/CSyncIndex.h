@@ -65,7 +65,9 @@ class BRISVEL_EXPORT CSyncIndex : public Object,
     bool SyncIndexExists();
     // True when the table differs from the file.
     bool Changed() const;
-    // Adds a key that is not yet present with a non-zero id; anything else changes nothing.
+    // Adds a key that is not yet present with a non-zero id; anything else changes nothing. A key
+    // longer than the file holds (32 767 bytes in UTF-8, upper-cased) raises error 5 here and
+    // from UniqueId (set), so that it is never taken and then lost at the save.
     void Add(const std::string& PrimaryKey, int32_t UniqueId);
     // Empties the table (before the first load: deletes the file, as Reset does).
     void Clear();

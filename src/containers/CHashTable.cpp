@@ -99,7 +99,7 @@ uint64_t TailWord(const char* p, size_t n) {
 // and ends with a finalizer, so that the low bits the index uses depend on every byte. Without
 // `withBucket` the bucket hash of a non-ASCII key is left out (a lookup needs only the index
 // hash).
-KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
+[[gnu::always_inline]] inline KeyHashes HashesOf(std::string_view key, bool withBucket = true) {
     constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
     constexpr uint64_t kOnes = 0x0101010101010101u;
     uint64_t xorWords = 0;
@@ -180,7 +180,7 @@ struct CHashTable::Impl {
     // A value that is a signed 32-bit number (the sync index's ids) lies in the node itself;
     // any other value lies in the value store, boxed, and the node holds its box number. A node
     // holds no hashes: its bucket hash is computed again when it leaves, its index hash when the
-    // index is rebuilt. Twenty bytes a node.
+    // index is rebuilt or an entry leaves it. Twenty bytes a node, four a slot of the index.
     struct HashNode {
         static constexpr uint32_t kBoxed = 0x80000000u;
         uint32_t KeyAt = 0;           // where the key starts in keys_
@@ -192,10 +192,20 @@ struct CHashTable::Impl {
         uint32_t KeyLength() const { return Length & ~kBoxed; }
         uint32_t Box() const { return (Length & kBoxed) != 0 ? static_cast<uint32_t>(Value) : 0; }
     };
-    struct Slot {
-        uint32_t lookup;  // index hash of the node's key
-        int32_t node;     // 0 for an empty slot
-    };
+    // A slot of the index: its node's number in the low nodeBits_ bits (0 for an empty slot), and
+    // above them as many low bits of the key's index hash as fit, so that a probe compares keys
+    // only when those bits agree. Every node number is below the number of slots.
+    using Slot = uint32_t;
+    int32_t NodeOf(Slot slot) const { return static_cast<int32_t>(slot & nodeMask_); }
+    Slot SlotOf(int32_t node, uint32_t lookup) const {
+        return static_cast<uint32_t>(node) | TagOf(lookup);
+    }
+    uint32_t TagOf(uint32_t lookup) const { return nodeBits_ >= 32 ? 0 : lookup << nodeBits_; }
+    int32_t NodeAt(size_t slot) const { return NodeOf(slots_[slot]); }
+    // The index hash of a node's key, which the slot holds only in part.
+    uint32_t LookupOf(int32_t node) const {
+        return HashesOf(KeyOf(nodes_[static_cast<size_t>(node)]), false).lookup;
+    }
 
     Impl(int32_t hashSize, int32_t listSize, int32_t chunkSize, bool ignoreCase);
     // The key as the table keeps it: checked, and upper-cased into `upper` when case is ignored.
@@ -211,6 +221,7 @@ struct CHashTable::Impl {
     // Links a new node for the key into its bucket and the index; the caller then stores the
     // key (StoreKey) and the value.
     HashNode& LinkNode(size_t slot, KeyHashes hashes, std::string_view key);
+    HashNode& Link(size_t slot, KeyHashes hashes);
     HashNode& AddAt(size_t slot, KeyHashes hashes, std::string_view key) {
         HashNode& n = LinkNode(slot, hashes, key);
         StoreKey(n, key);
@@ -253,9 +264,11 @@ struct CHashTable::Impl {
     int32_t capacity_ = 0;         // nodes there is room for, made or not
     int32_t freeHead_ = 0;         // the first node an entry left; 0 when none did
     std::vector<Slot> slots_;      // at least half as many again as there is room for nodes
-    std::string keys_;             // the keys of the nodes, one after the other
-    size_t deadKeys_ = 0;          // characters of keys_ no node holds any more
-    mutable ValueBoxes boxes_;     // the values that are not signed 32-bit numbers
+    int nodeBits_ = 32;            // the bits of a slot that hold its node's number
+    uint32_t nodeMask_ = ~0u;
+    std::string keys_;          // the keys of the nodes, one after the other
+    size_t deadKeys_ = 0;       // characters of keys_ no node holds any more
+    mutable ValueBoxes boxes_;  // the values that are not signed 32-bit numbers
 };
 
 const Variant& CHashTable::Impl::ValueRef(const HashNode& n) const {
@@ -419,23 +432,27 @@ void CHashTable::Impl::RebuildKeys() {
 // Rebuilds the index with the given number of slots from the nodes entries hold, in the order
 // of the node array (the index keeps no order of its own).
 void CHashTable::Impl::Reindex(size_t slots) {
-    std::vector<Slot> fresh(slots, Slot{0, 0});
+    std::vector<Slot> fresh(slots, Slot{0});
     slots_.swap(fresh);
+    nodeBits_ = std::bit_width(slots);
+    nodeMask_ = nodeBits_ >= 32 ? ~0u : (1u << nodeBits_) - 1;
     for (size_t node = 1; node < nodes_.size(); ++node) {
         const HashNode& n = nodes_[node];
         if (n.KeyLength() == 0) continue;  // a free node
         const uint32_t lookup = HashesOf(KeyOf(n), false).lookup;
         size_t i = Home(lookup);
-        while (slots_[i].node != 0) i = After(i);
-        slots_[i] = Slot{lookup, static_cast<int32_t>(node)};
+        while (slots_[i] != 0) i = After(i);
+        slots_[i] = SlotOf(static_cast<int32_t>(node), lookup);
     }
 }
 
 size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
+    const uint32_t tag = TagOf(lookup);
     for (size_t i = Home(lookup);; i = After(i)) {
-        const Slot& slot = slots_[i];
-        if (slot.node == 0) return i;
-        if (slot.lookup == lookup && KeyOf(nodes_[static_cast<size_t>(slot.node)]) == key) return i;
+        const Slot slot = slots_[i];
+        if (slot == 0) return i;
+        if ((slot & ~nodeMask_) == tag && KeyOf(nodes_[static_cast<size_t>(NodeOf(slot))]) == key)
+            return i;
     }
 }
 
@@ -443,11 +460,15 @@ size_t CHashTable::Impl::Find(std::string_view key, uint32_t lookup) const {
 // the empty slot where the probe for the key ended.
 CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes hashes,
                                                        std::string_view key) {
-    const uint32_t lookup = hashes.lookup;
     if (freeHead_ == 0 && Made() == capacity_) {
         Grow(chunkSize_);
-        slot = Find(key, lookup);  // the index may have been rebuilt
+        slot = Find(key, hashes.lookup);  // the index may have been rebuilt
     }
+    return Link(slot, hashes);
+}
+
+// LinkNode where there is room for one more node.
+CHashTable::Impl::HashNode& CHashTable::Impl::Link(size_t slot, KeyHashes hashes) {
     const int32_t node = TakeNode();
     HashNode& n = nodes_[static_cast<size_t>(node)];
     const size_t bucket = hashes.bucket % static_cast<uint32_t>(hashSize_);
@@ -459,7 +480,7 @@ CHashTable::Impl::HashNode& CHashTable::Impl::LinkNode(size_t slot, KeyHashes ha
         heads_[bucket] = node;
     }
     tails_[bucket] = node;
-    slots_[slot] = Slot{lookup, node};
+    slots_[slot] = SlotOf(node, hashes.lookup);
     ++count_;
     return n;
 }
@@ -474,7 +495,7 @@ std::string_view CHashTable::Impl::TableKey(std::string_view key, std::string& u
 bool CHashTable::Exists(std::string_view key) const {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    return impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node != 0;
+    return impl_->NodeAt(impl_->Find(k, HashesOf(k, false).lookup)) != 0;
 }
 
 void CHashTable::Add(std::string_view key, Variant value) {
@@ -482,10 +503,13 @@ void CHashTable::Add(std::string_view key, Variant value) {
     std::string_view k = impl_->TableKey(key, upper);
     const KeyHashes hashes = HashesOf(k);
     size_t slot = impl_->Find(k, hashes.lookup);
-    if (impl_->slots_[slot].node != 0) Raise(errDuplicateKey, kSource);
+    if (impl_->NodeAt(slot) != 0) Raise(errDuplicateKey, kSource);
     impl_->StoreValue(impl_->AddAt(slot, hashes, k), std::move(value));
 }
 
+// The keys are written into the key store at once, where the nodes of the entries added find
+// them; the bytes of a duplicate, or of a key that had to be upper-cased (whose upper-case form
+// follows the batch), are dead there from the start.
 int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntry> entries) {
     Impl& t = *impl_;
     uint64_t total = 0;
@@ -494,24 +518,33 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
         Raise(errInvalidCall, kSource, "the entries' key lengths pass the end of their keys");
     if (entries.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         Raise(errOverflow, kSource);
+    if (total > std::numeric_limits<uint32_t>::max() - t.keys_.size())
+        Raise(errOverflow, kSource, "the keys pass 4 GiB");
     Reserve(static_cast<int32_t>(entries.size()));  // no growth below: the index stays as it is
+    const auto base = static_cast<uint32_t>(t.keys_.size());
+    t.keys_.append(keys.data(), static_cast<size_t>(total));
+    t.deadKeys_ += static_cast<size_t>(total);
 
     // The hashes of the next kAhead entries are known before they are added, so that their
     // index slots are fetched from memory while earlier entries are added.
     constexpr size_t kAhead = 8;
     struct Ahead {
         std::string_view key;
+        uint32_t keyAt = 0;  // where the key lies in the store, unless it was upper-cased
+        bool upperCased = false;
         std::string upper;  // the key upper-cased, when it had to be
         KeyHashes hashes{};
     };
     std::array<Ahead, kAhead> ring;
-    size_t next = 0;
+    uint32_t next = 0;
     auto prepare = [&](size_t i) {
         Ahead& a = ring[i % kAhead];
         a.key = keys.substr(next, entries[i].keyLength);
+        a.keyAt = base + next;
         next += entries[i].keyLength;
         a.hashes = HashesOf(a.key);
-        if (t.ignoreCase_ && !a.key.empty() && !a.hashes.upperAscii) {
+        a.upperCased = t.ignoreCase_ && !a.key.empty() && !a.hashes.upperAscii;
+        if (a.upperCased) {
             a.upper = UpperCase(a.key);
             a.key = a.upper;
             a.hashes = HashesOf(a.key);
@@ -524,8 +557,16 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
         const Ahead& a = ring[i % kAhead];
         if (!a.key.empty()) {
             const size_t slot = t.Find(a.key, a.hashes.lookup);
-            if (t.slots_[slot].node == 0) {
-                t.AddAt(slot, a.hashes, a.key).Value = entries[i].value;
+            if (t.NodeAt(slot) == 0) {
+                Impl::HashNode& n = t.Link(slot, a.hashes);
+                if (a.upperCased) {
+                    t.StoreKey(n, a.key);
+                } else {
+                    n.KeyAt = a.keyAt;
+                    n.Length = static_cast<uint32_t>(a.key.size());
+                    t.deadKeys_ -= a.key.size();
+                }
+                n.Value = entries[i].value;
                 ++added;
             }
         }
@@ -537,14 +578,14 @@ int32_t CHashTable::AddMissing(std::string_view keys, std::span<const PackedEntr
 const Variant& CHashTable::Item(std::string_view key) const {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    int32_t node = impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node;
+    int32_t node = impl_->NodeAt(impl_->Find(k, HashesOf(k, false).lookup));
     return node != 0 ? impl_->ValueRef(impl_->nodes_[static_cast<size_t>(node)]) : kEmptyValue;
 }
 
 std::optional<int32_t> CHashTable::LongItem(std::string_view key) const {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
-    int32_t node = impl_->slots_[impl_->Find(k, HashesOf(k, false).lookup)].node;
+    int32_t node = impl_->NodeAt(impl_->Find(k, HashesOf(k, false).lookup));
     if (node == 0) return std::nullopt;
     const Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];
     return impl_->LongOf(n);
@@ -555,7 +596,7 @@ void CHashTable::Item(std::string_view key, Variant value) {
     std::string_view k = impl_->TableKey(key, upper);
     const KeyHashes hashes = HashesOf(k);
     size_t slot = impl_->Find(k, hashes.lookup);
-    if (int32_t node = impl_->slots_[slot].node; node != 0) {
+    if (int32_t node = impl_->NodeAt(slot); node != 0) {
         impl_->StoreValue(impl_->nodes_[static_cast<size_t>(node)], std::move(value));
     } else {
         impl_->StoreValue(impl_->AddAt(slot, hashes, k), std::move(value));
@@ -566,22 +607,21 @@ void CHashTable::Remove(std::string_view key) {
     std::string upper;
     std::string_view k = impl_->TableKey(key, upper);
     size_t slot = impl_->Find(k, HashesOf(k, false).lookup);
-    int32_t node = impl_->slots_[slot].node;
+    int32_t node = impl_->NodeAt(slot);
     if (node == 0) Raise(errInvalidCall, kSource);
 
     // Out of the index: close the gap so that every later entry of the probe run stays reachable.
     const auto distance = [size = impl_->slots_.size()](size_t from, size_t to) {
         return to >= from ? to - from : to + size - from;
     };
-    for (size_t next = impl_->After(slot); impl_->slots_[next].node != 0;
-         next = impl_->After(next)) {
-        const size_t home = impl_->Home(impl_->slots_[next].lookup);
+    for (size_t next = impl_->After(slot); impl_->slots_[next] != 0; next = impl_->After(next)) {
+        const size_t home = impl_->Home(impl_->LookupOf(impl_->NodeAt(next)));
         if (distance(home, next) >= distance(slot, next)) {
             impl_->slots_[slot] = impl_->slots_[next];
             slot = next;
         }
     }
-    impl_->slots_[slot] = Impl::Slot{0, 0};
+    impl_->slots_[slot] = Impl::Slot{0};
 
     // Out of its bucket and onto the front of the free list.
     Impl::HashNode& n = impl_->nodes_[static_cast<size_t>(node)];

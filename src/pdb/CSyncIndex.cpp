@@ -5,7 +5,9 @@
 #include "brisvel/CSyncIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <span>
 
 #include "brisvel/ByteOrder.h"
 #include "brisvel/CHashTable.h"
@@ -35,6 +37,19 @@ constexpr uint8_t kCategoryMask = 0x0F;
 
 // ---- the record codec ---------------------------------------------------------------------------
 
+// The bytes of a key before its first zero byte (all n when it has none), eight at a time.
+size_t KeyLength(const char* key, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key + i, 8);
+        if (((word - kOnes) & ~word & 0x80 * kOnes) != 0) break;
+    }
+    const void* zero = std::memchr(key + i, 0, n - i);
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - key) : n;
+}
+
 void AppendEntry(std::vector<uint8_t>& out, int32_t id, std::string_view keyBytes) {
     const size_t n = keyBytes.size();
     uint8_t head[kIdSize + 3];
@@ -51,9 +66,9 @@ void AppendEntry(std::vector<uint8_t>& out, int32_t id, std::string_view keyByte
     out.insert(out.end(), keyBytes.begin(), keyBytes.end());
 }
 
-// One entry at `at` of a record of `size` bytes; false when it does not lie whole inside the
-// record. As a counted text reads, the key ends at a zero byte inside its length.
-bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id,
+// One entry at `at` of a record; false when it does not lie whole inside the record. As a counted
+// text reads, the key ends at a zero byte inside its length.
+bool ReadEntry(std::span<const uint8_t> record, size_t& at, int32_t& id,
                std::string_view& keyBytes) {
     const size_t size = record.size();
     if (at > size || size - at < kIdSize + 1) return false;
@@ -69,8 +84,7 @@ bool ReadEntry(const std::vector<uint8_t>& record, size_t& at, int32_t& id,
     }
     if (size - at < n) return false;
     const auto* first = reinterpret_cast<const char*>(record.data() + at);
-    keyBytes = std::string_view(first, n);
-    keyBytes = keyBytes.substr(0, keyBytes.find('\0'));
+    keyBytes = std::string_view(first, KeyLength(first, n));
     at += n;
     return true;
 }
@@ -87,10 +101,22 @@ bool IsUtf8(std::string_view bytes) {
     return EncodeUtf8(DecodeUtf8(bytes)) == bytes;
 }
 
+// A key the file cannot hold is refused when it is given, not left out of the next save: no
+// length field holds more than kMaxKeyBytes, and a key may be written in UTF-8. Upper-casing
+// changes the length of a few letters, and at most doubles it.
+void CheckKeyLength(const std::string& key) {
+    if (key.size() <= kMaxKeyBytes / 2) return;
+    const size_t stored = IsAscii(key) ? key.size() : UpperCase(key).size();
+    if (stored <= kMaxKeyBytes) return;
+    Raise(errInvalidCall, "CSyncIndex",
+          "a key of " + std::to_string(stored) + " bytes is too long for the sync index, which " +
+              "holds keys of at most " + std::to_string(kMaxKeyBytes) + " bytes (in UTF-8)");
+}
+
 // The entries read from the index file's records, in the file's order, handed to the table a
-// few thousand at a time: their keys as the table takes them (UTF-8) one after another, with
-// their lengths and ids. An entry with the id 0 is left out, as one whose key is not valid UTF-8
-// in a record that says its keys are.
+// thousand at a time (a batch that stays in the cache): their keys as the table takes them (UTF-8)
+// one after another, with their lengths and ids. An entry with the id 0 is left out, as one whose
+// key is not valid UTF-8 in a record that says its keys are.
 class LoadedEntries {
   public:
     explicit LoadedEntries(CHashTable& table) : table_(table) {
@@ -98,7 +124,7 @@ class LoadedEntries {
         entries_.reserve(kBatch);
     }
 
-    void Gather(const std::vector<uint8_t>& record, int flags) {
+    void Gather(std::span<const uint8_t> record, int flags) {
         size_t at = 0;
         int32_t id = 0;
         std::string_view keyBytes;
@@ -127,7 +153,7 @@ class LoadedEntries {
     }
 
   private:
-    static constexpr size_t kBatch = 4096;
+    static constexpr size_t kBatch = 1024;
     void Keep(std::string_view key, int32_t id) {
         keys_.append(key);
         entries_.push_back(CHashTable::PackedEntry{static_cast<uint32_t>(key.size()), id});
@@ -209,7 +235,7 @@ struct CSyncIndex::Impl {
     [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
     void ReadRecords(PDBDatabasePC& db);
     // Makes room in the table for the entries of a file whose first record is `first`.
-    void ExpectEntries(const std::vector<uint8_t>& first, int flags, int32_t records,
+    void ExpectEntries(std::span<const uint8_t> first, int flags, int32_t records,
                        PDBDatabasePC& db);
 };
 
@@ -293,25 +319,23 @@ void CSyncIndex::Load() {
 // record for as many entries as the file then seems to hold, and for keys of the file's size at
 // most (within bounds: a damaged file may say anything).
 void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
-    PDBByteStream stream;
     LoadedEntries loaded(table_);
     const int32_t count = db.RecordCount();
-    for (int32_t i = 1; i <= count; ++i) {
-        int32_t recordId = 0;
-        int16_t category = 0;
-        eRecordAttribute attributes{};
-        // A record the file cannot give raises from here; one that does not decode is skipped.
-        if (!db.ReadNextByIndex(i, recordId, category, attributes, stream)) continue;
-        if (i == 1) ExpectEntries(stream.Bytes(), attributes & kCategoryMask, count, db);
+    std::span<const uint8_t> bytes;
+    int32_t attributes = 0;
+    // A record the file cannot give raises from here; the entries are read where they lie.
+    for (int32_t i = 1; i <= count && db.RecordView(i, bytes, attributes); ++i) {
+        const int flags = attributes & kCategoryMask;
+        if (i == 1) ExpectEntries(bytes, flags, count, db);
         // An undecodable record is passed over; the next one is read.
-        IgnoreErrors([&] { loaded.Gather(stream.Bytes(), attributes & kCategoryMask); });
+        IgnoreErrors([&] { loaded.Gather(bytes, flags); });
         loaded.FlushWhenFull();  // a table that cannot take them raises: the load fails
         PassOverDoEvents();
     }
     loaded.Flush();
 }
 
-void CSyncIndex::Impl::ExpectEntries(const std::vector<uint8_t>& first, int flags, int32_t records,
+void CSyncIndex::Impl::ExpectEntries(std::span<const uint8_t> first, int flags, int32_t records,
                                      PDBDatabasePC& db) {
     constexpr int64_t kMaxEntries = int64_t{1} << 22;
     constexpr int64_t kMaxKeyBytes = int64_t{1} << 26;
@@ -422,6 +446,7 @@ void CSyncIndex::UniqueId(const std::string& PrimaryKey, int32_t value) {
         Remove(PrimaryKey);
         return;
     }
+    CheckKeyLength(PrimaryKey);
     IgnoreErrors([&] {
         if (!PrimaryKey.empty() && impl_->table_.Exists(PrimaryKey)) {
             impl_->table_.Item(PrimaryKey, Variant(value));
@@ -444,6 +469,7 @@ void CSyncIndex::Remove(const std::string& PrimaryKey) {
 void CSyncIndex::Add(const std::string& PrimaryKey, int32_t UniqueId) {
     EnsureLoaded();
     if (UniqueId == 0 || PrimaryKey.empty()) return;
+    CheckKeyLength(PrimaryKey);
     IgnoreErrors([&] {
         if (impl_->table_.Exists(PrimaryKey)) return;
         impl_->table_.Add(PrimaryKey, Variant(UniqueId));

@@ -400,6 +400,20 @@ const uint8_t* PDBDatabasePC::SlotBytes(int32_t index) {
     return window_.data();
 }
 
+std::span<const uint8_t> PDBDatabasePC::BytesOf(int32_t at) {
+    const RecordSlot& s = slots_[static_cast<size_t>(at)];
+    const auto size = static_cast<size_t>(s.size);
+    if (s.size == 0) return {};
+    if (s.offset == 0) return held_.Of(at);
+    // The usual step of an iteration: the record lies in the window already read.
+    const uint64_t from = uint64_t{s.offset} - windowStart_;
+    if (s.offset >= windowStart_ && from + size <= windowLength_ && file_ && file_->IsOpen()) {
+        lastSlotRead_ = at;
+        return {window_.data() + from, size};
+    }
+    return {SlotBytes(at), size};
+}
+
 bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Category,
                              eRecordAttribute& Attributes, PDBByteStream& oByteStream) {
     if (cursor_ < 1) cursor_ = 1;
@@ -413,23 +427,20 @@ bool PDBDatabasePC::ReadNext(int32_t& Index, int32_t& UniqueId, int16_t& Categor
     UniqueId = s.uniqueId;
     Category = 0;
     Attributes = static_cast<eRecordAttribute>(s.attributes);
-    const auto size = static_cast<size_t>(s.size);
-    if (s.size == 0) {
-        oByteStream.ByteArray(std::span<const uint8_t>());
-    } else if (s.offset == 0) {
-        oByteStream.ByteArray(held_.Of(at));
-    } else {
-        // The usual step of an iteration: the record lies in the window already read.
-        const uint8_t* bytes = nullptr;
-        const uint64_t from = uint64_t{s.offset} - windowStart_;
-        if (s.offset >= windowStart_ && from + size <= windowLength_ && file_ && file_->IsOpen()) {
-            lastSlotRead_ = at;
-            bytes = window_.data() + from;
-        } else {
-            bytes = SlotBytes(at);
-        }
-        oByteStream.ByteArray(std::span<const uint8_t>(bytes, size));
+    oByteStream.ByteArray(BytesOf(at));
+    return true;
+}
+
+bool PDBDatabasePC::RecordView(int32_t Index, std::span<const uint8_t>& bytes,
+                               int32_t& attributes) {
+    cursor_ = std::max(Index, 1);
+    if (cursor_ > slotCount_) {
+        ++cursor_;
+        return false;
     }
+    const int32_t at = cursor_++;
+    attributes = slots_[static_cast<size_t>(at)].attributes;
+    bytes = BytesOf(at);
     return true;
 }
 

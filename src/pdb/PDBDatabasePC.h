@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ class PDBDatabasePC : public PDBDatabase {
                   eRecordAttribute& Attributes, PDBByteStream& oByteStream) override;
     bool ReadNextByIndex(int32_t Index, int32_t& UniqueId, int16_t& Category,
                          eRecordAttribute& Attributes, PDBByteStream& aData) override;
+    // ReadNextByIndex without the copy: the record's bytes where they lie, valid until the next
+    // read or the close, and its attribute byte (category in the low bits). False past the last
+    // record; a record the file cannot give raises, as it does from ReadNextByIndex.
+    bool RecordView(int32_t Index, std::span<const uint8_t>& bytes, int32_t& attributes);
     bool ReadNextById(int32_t& Index, int32_t UniqueId, int16_t& Category,
                       eRecordAttribute& Attributes, PDBByteStream& aData) override;
     bool ReadNextModified(int32_t& Index, int32_t& UniqueId, int16_t& Category,
@@ -125,6 +130,8 @@ class PDBDatabasePC : public PDBDatabase {
     // The bytes of a slot whose data lie in the file (valid until the next read); raises,
     // naming the file, the record and the reason, when they cannot be read.
     const uint8_t* SlotBytes(int32_t index);
+    // The bytes of a slot wherever they lie (the window, the held records, or a read now).
+    std::span<const uint8_t> BytesOf(int32_t at);
     bool ReadFromFile(uint32_t offset, uint32_t size, std::vector<uint8_t>& bytes);
     // Why the file gave fewer bytes than asked: the checked view's failure, else the count.
     std::string ReadFailure(size_t got, uint32_t wanted) const;

@@ -229,6 +229,7 @@ TEST(CHashTable, AddMissingAddsAsAddDoesAndPassesOverDuplicates) {
     EXPECT_EQ(bulk.Keys(), added.Keys());
     EXPECT_EQ(bulk.Values(), added.Values());
     EXPECT_EQ(bulk.FreeHead(), added.FreeHead());
+    EXPECT_EQ(bulk.KeyBytes(), added.KeyBytes());  // duplicates and lower-case forms not counted
     EXPECT_EQ(bulk.LongItem("r\u00E9sum\u00E9"), 6);
     EXPECT_EQ(bulk.LongItem("kept"), 100);
     EXPECT_EQ(bulk.LongItem("absent"), std::nullopt);

@@ -214,6 +214,33 @@ TEST_F(SyncIndexTest, KeyOf300CharactersHasTheLongLength) {
     EXPECT_EQ(again->Keys(), (std::vector<std::string>{key}));
 }
 
+// No length field holds a longer key: it is refused when given instead of lost at the next save.
+TEST_F(SyncIndexTest, AKeyTooLongForTheFileIsRefusedWhenGiven) {
+    const std::string longest(32767, 'k');
+    auto index = Index();
+    index->Add(longest, 1);
+    const std::string tooLong[] = {std::string(32768, 'k'), [] {
+                                       std::string s;
+                                       for (int i = 0; i < 16384; ++i) s += "\xC3\xA9";  // é
+                                       return s;
+                                   }()};
+    for (const std::string& key : tooLong) {
+        for (const auto& give : std::vector<std::function<void()>>{
+                 [&] { index->Add(key, 2); }, [&] { index->UniqueId(key, 2); }}) {
+            try {
+                give();
+                ADD_FAILURE() << "a key of " << key.size() << " bytes was taken";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.Number(), 5);
+                EXPECT_NE(std::string(e.what()).find("32767"), std::string::npos) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(index->Keys().size(), 1u);
+    index->CloseIndex();
+    EXPECT_EQ(Index()->UniqueId(longest), 1);
+}
+
 TEST_F(SyncIndexTest, TwoDevicesKeepTwoFiles) {
     Index()->Add("row1", 10);
     {
