@@ -24,6 +24,15 @@
 #include "startup/ComponentServer.h"
 #include "startup/Main.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's core library makes some objects for the life of the process (a calendar backend among
+// them) that the leak checker of a sanitizer build reports now and then at exit; they are Qt's,
+// not the program's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6Core.so\nleak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 // Without a display the program runs on Qt's offscreen platform, which needs a runtime folder.

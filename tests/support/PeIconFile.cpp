@@ -10,9 +10,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The value little-endian in width bytes; bytes past its four are 0.
 void Put(Bytes& b, size_t at, uint32_t value, int width) {
     if (b.size() < at + width) b.resize(at + width);
-    for (int i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < width; ++i) b[at + i] = i < 4 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
 }
 
 void Append(Bytes& b, uint32_t value, int width) {
