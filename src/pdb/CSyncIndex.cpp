@@ -233,7 +233,9 @@ struct CSyncIndex::Impl {
     PDBDatabasePC& IndexDatabase();
     void DiscardIndexDatabase();
     [[noreturn]] void RaiseIndexError(const std::string& what, const std::string& why) const;
-    void ReadRecords(PDBDatabasePC& db);
+    // Reads the index file's entries into the table; false when there is no file to read (or
+    // it cannot be opened: the database's LastOpenError then says why).
+    bool ReadRecords(PDBDatabasePC& db);
     // Makes room in the table for the entries of a file whose first record is `first`.
     void ExpectEntries(std::span<const uint8_t> first, int flags, int32_t records,
                        PDBDatabasePC& db);
@@ -294,21 +296,21 @@ void CSyncIndex::Load() {
     impl_->table_.RemoveAll();
     impl_->loaded_ = impl_->changed_ = impl_->exists_ = false;
     PDBDatabasePC& db = impl_->IndexDatabase();
-    if (!db.OpenDatabase()) {
-        if (!db.LastOpenError().empty())
-            impl_->RaiseIndexError("cannot be read", db.LastOpenError());
-        impl_->loaded_ = true;
-        return;
-    }
+    bool found = false;
     try {
-        impl_->ReadRecords(db);
-        db.CloseDatabase(PDBDatabasePC::kLeaveSyncIndex);  // nothing changed: only closes
+        found = impl_->ReadRecords(db);  // the file is closed after
     } catch (const std::exception& e) {
         impl_->table_.RemoveAll();
         // Closed, so that the next load reads the file again instead of finding it open.
         if (db.FileObject() && db.FileObject()->IsOpen()) db.FileObject()->CloseFile();
         impl_->DiscardIndexDatabase();
         impl_->RaiseIndexError("cannot be read", e.what());
+    }
+    if (!found) {
+        if (!db.LastOpenError().empty())
+            impl_->RaiseIndexError("cannot be read", db.LastOpenError());
+        impl_->loaded_ = true;
+        return;
     }
     impl_->loaded_ = impl_->exists_ = true;
     impl_->changed_ = false;  // the entries were added as the file holds them
@@ -318,21 +320,23 @@ void CSyncIndex::Load() {
 // until the next read) and added to the table a batch at once. The table makes room at the first
 // record for as many entries as the file then seems to hold, and for keys of the file's size at
 // most (within bounds: a damaged file may say anything).
-void CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
+bool CSyncIndex::Impl::ReadRecords(PDBDatabasePC& db) {
     LoadedEntries loaded(table_);
-    const int32_t count = db.RecordCount();
-    std::span<const uint8_t> bytes;
-    int32_t attributes = 0;
     // A record the file cannot give raises from here; the entries are read where they lie.
-    for (int32_t i = 1; i <= count && db.RecordView(i, bytes, attributes); ++i) {
-        const int flags = attributes & kCategoryMask;
-        if (i == 1) ExpectEntries(bytes, flags, count, db);
-        // An undecodable record is passed over; the next one is read.
-        IgnoreErrors([&] { loaded.Gather(bytes, flags); });
-        loaded.FlushWhenFull();  // a table that cannot take them raises: the load fails
-        PassOverDoEvents();
-    }
+    const bool found =
+        db.ScanRecords([&](int32_t index, std::span<const uint8_t> bytes, int32_t attributes) {
+            const int flags = attributes & kCategoryMask;
+            if (index == 1)
+                ExpectEntries(bytes, flags,
+                              std::max<int32_t>(db.RecordCount(), db.Header().recordCount), db);
+            // An undecodable record is passed over; the next one is read.
+            IgnoreErrors([&] { loaded.Gather(bytes, flags); });
+            loaded.FlushWhenFull();  // a table that cannot take them raises: the load fails
+            PassOverDoEvents();
+            return true;
+        });
     loaded.Flush();
+    return found;
 }
 
 void CSyncIndex::Impl::ExpectEntries(std::span<const uint8_t> first, int flags, int32_t records,

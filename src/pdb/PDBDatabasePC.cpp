@@ -22,6 +22,8 @@ constexpr int32_t kEmptiedCapacity = 500;
 // to remain in the processor's cache while its records are copied out of it.
 constexpr uint32_t kFirstReadWindow = 64 * 1024;
 constexpr uint32_t kLargestReadWindow = 256 * 1024;
+// The window of a scan, read again for each stretch of records: a few pages, used over and over.
+constexpr uint32_t kScanWindow = 64 * 1024;
 
 bool EndsWithSeparator(const std::string& text) {
     return !text.empty() && (text.back() == '/' || text.back() == '\\');
@@ -115,6 +117,54 @@ bool PDBDatabasePC::ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& 
     return DecodeLayout(prefix, size, layout, error);
 }
 
+// Opens the file and decodes its header and record list into layout (which points into prefix);
+// the header, name and blocks then replace what the object held. False, with the reason in
+// lastOpenError_ (empty for a file that is not there), when the file cannot be read.
+bool PDBDatabasePC::OpenLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout) {
+    IPCFile& file = File();
+    const std::string fileName = FileNameOfDatabase();
+    DropReadWindow();
+    unreadablePath_.clear();
+    if (!file.OpenFile(fileName, "R")) {
+        // Only a file that is not there is missing. A file object without the checked view
+        // cannot tell, so its failure is not taken for a missing file either.
+        const CheckedFile* checked = CheckedView(file);
+        if (!checked) {
+            lastOpenError_ = "cannot open " + file.FullFileName() + " (no reason given)";
+            return false;
+        }
+        if (checked->LastOpenFoundNoFile()) return false;
+        unreadablePath_ = file.FullFileName();
+        lastOpenError_ = checked->LastFailure();
+        if (lastOpenError_.empty()) lastOpenError_ = "cannot open " + unreadablePath_;
+        return false;
+    }
+    if (!ReadLayout(prefix, layout, lastOpenError_)) {
+        unreadablePath_ = file.FullFileName();
+        lastOpenError_ = unreadablePath_ + ": " + lastOpenError_;
+        file.CloseFile();
+        return false;
+    }
+    // Decoded in full: now it replaces what the object held.
+    header_ = layout.header;
+    // The name read replaces the one asked for, unless it is what the header holds of that
+    // name (one too long for it, or with characters the code page lacks): then the database
+    // keeps its name and with it this file, which its saves replace.
+    if (!pdbformat::IsHeaderFormOf(layout.header.name, databaseName_))
+        PDBDatabaseName(layout.header.name);
+    nameReadAtOpen_ = databaseName_;
+    appInfoOffset_ = layout.appInfo.offset;
+    appInfoSize_ = layout.appInfo.size;
+    sortInfoOffset_ = layout.sortInfo.offset;
+    sortInfoSize_ = layout.sortInfo.size;
+    seed_ = layout.header.uniqueIdSeed;
+    held_.Clear();
+    appInfo_.clear();
+    sortInfo_.clear();
+    new_ = modified_ = hasRemoved_ = false;
+    return true;
+}
+
 bool PDBDatabasePC::OpenDatabase() {
     lastOpenError_.clear();
     try {
@@ -128,43 +178,9 @@ bool PDBDatabasePC::OpenDatabase() {
         // there yet, or an older one) would lose what the run put in it.
         if (new_) return true;
         if (file.IsOpen()) CloseDatabase(kLeaveSyncIndex);
-        DropReadWindow();
-        unreadablePath_.clear();
-        if (!file.OpenFile(fileName, "R")) {
-            // Only a file that is not there is missing. A file object without the checked view
-            // cannot tell, so its failure is not taken for a missing file either.
-            const CheckedFile* checked = CheckedView(file);
-            if (!checked) {
-                lastOpenError_ = "cannot open " + file.FullFileName() + " (no reason given)";
-                return false;
-            }
-            if (checked->LastOpenFoundNoFile()) return false;
-            unreadablePath_ = file.FullFileName();
-            lastOpenError_ = checked->LastFailure();
-            if (lastOpenError_.empty()) lastOpenError_ = "cannot open " + unreadablePath_;
-            return false;
-        }
         std::vector<uint8_t> prefix;
         pdbformat::Layout layout;
-        if (!ReadLayout(prefix, layout, lastOpenError_)) {
-            unreadablePath_ = file.FullFileName();
-            lastOpenError_ = unreadablePath_ + ": " + lastOpenError_;
-            file.CloseFile();
-            return false;
-        }
-        // Decoded in full: now it replaces what the object held.
-        header_ = layout.header;
-        // The name read replaces the one asked for, unless it is what the header holds of that
-        // name (one too long for it, or with characters the code page lacks): then the database
-        // keeps its name and with it this file, which its saves replace.
-        if (!pdbformat::IsHeaderFormOf(layout.header.name, databaseName_))
-            PDBDatabaseName(layout.header.name);
-        nameReadAtOpen_ = databaseName_;
-        appInfoOffset_ = layout.appInfo.offset;
-        appInfoSize_ = layout.appInfo.size;
-        sortInfoOffset_ = layout.sortInfo.offset;
-        sortInfoSize_ = layout.sortInfo.size;
-        seed_ = layout.header.uniqueIdSeed;
+        if (!OpenLayout(prefix, layout)) return false;
         slotCount_ = capacity_ = static_cast<int32_t>(layout.count);
         slots_.resize(layout.count + 1);  // plain values: this only clears them
         slots_[0] = RecordSlot{};
@@ -180,10 +196,6 @@ bool PDBDatabasePC::OpenDatabase() {
             highestId_ = std::max<int64_t>(highestId_, e.uniqueId);
             e = next;
         }
-        held_.Clear();
-        appInfo_.clear();
-        sortInfo_.clear();
-        new_ = modified_ = hasRemoved_ = false;
         return true;
     } catch (const std::exception& e) {
         lastOpenError_ = e.what();
@@ -441,6 +453,74 @@ bool PDBDatabasePC::RecordView(int32_t Index, std::span<const uint8_t>& bytes,
     const int32_t at = cursor_++;
     attributes = slots_[static_cast<size_t>(at)].attributes;
     bytes = BytesOf(at);
+    return true;
+}
+
+// ---- reading every record once (the file)
+
+// Each record is served from a window of the file read ahead of it: the window is read at the
+// first record it does not hold, so that a record always lies whole in it.
+bool PDBDatabasePC::ScanRecords(const RecordVisitor& visit) {
+    lastOpenError_.clear();
+    if (!file_ || new_ || file_->IsOpen()) return ScanOpenRecords(visit);
+    std::vector<uint8_t> prefix;
+    pdbformat::Layout layout;
+    try {
+        if (!OpenLayout(prefix, layout)) return false;
+    } catch (const std::exception& e) {
+        lastOpenError_ = e.what();
+        unreadablePath_ = file_->FullFileName();
+        if (file_->IsOpen()) file_->CloseFile();
+        return false;
+    }
+    // No record table: the database is closed after the scan, and the next open reads the file.
+    slots_.assign(1, RecordSlot{});
+    slotCount_ = capacity_ = 0;
+    highestId_ = 0;
+    try {
+        for (size_t i = 0; i < layout.count; ++i) {
+            const pdbformat::Entry e = layout.EntryAt(i);
+            const uint32_t size = layout.RecordSize(i);
+            highestId_ = std::max<int64_t>(highestId_, e.uniqueId);
+            if (!visit(static_cast<int32_t>(i + 1), ScanWindowBytes(i, e, size), e.attributes))
+                break;
+        }
+    } catch (...) {
+        CloseDatabase(kLeaveSyncIndex);
+        throw;
+    }
+    CloseDatabase(kLeaveSyncIndex);
+    return true;
+}
+
+std::span<const uint8_t> PDBDatabasePC::ScanWindowBytes(size_t i, const pdbformat::Entry& e,
+                                                        uint32_t size) {
+    if (size == 0) return {};
+    const uint64_t end = uint64_t{e.offset} + size;
+    if (windowLength_ == 0 || e.offset < windowStart_ || end > windowStart_ + windowLength_) {
+        const uint64_t available = static_cast<uint64_t>(fileSize_) - e.offset;
+        const auto want = static_cast<uint32_t>(
+            std::min<uint64_t>(available, std::max<uint64_t>(kScanWindow, size)));
+        // A window cut short still serves the records that it holds whole.
+        if (!ReadWindow(e.offset, want) && windowLength_ < size) {
+            const size_t got = windowLength_;
+            windowLength_ = 0;
+            RaiseReadFailure("record " + std::to_string(i + 1) + " (unique id " +
+                                 std::to_string(e.uniqueId) + ")",
+                             e.offset, size, got);
+        }
+        windowStart_ = e.offset;
+    }
+    return {window_.data() + (e.offset - windowStart_), size};
+}
+
+// An open database (or one created and not saved) is read through its record table.
+bool PDBDatabasePC::ScanOpenRecords(const RecordVisitor& visit) {
+    if (!OpenDatabase()) return false;
+    std::span<const uint8_t> bytes;
+    int32_t attributes = 0;
+    for (int32_t i = 1; RecordView(i, bytes, attributes); ++i)
+        if (!visit(i, bytes, attributes)) break;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -102,6 +103,14 @@ class PDBDatabasePC : public PDBDatabase {
     // read or the close, and its attribute byte (category in the low bits). False past the last
     // record; a record the file cannot give raises, as it does from ReadNextByIndex.
     bool RecordView(int32_t Index, std::span<const uint8_t>& bytes, int32_t& attributes);
+    // Opens the database and hands every record to `visit` in order (its index from 1, its bytes,
+    // valid during the call only, and its attribute byte) until `visit` returns false; then
+    // closes it. A database not open reads its file without building the record table, and is
+    // left closed and empty: OpenDatabase reads the file again. False, as from OpenDatabase,
+    // when the file is not there or cannot be opened; a record the file cannot give raises.
+    using RecordVisitor =
+        std::function<bool(int32_t index, std::span<const uint8_t> bytes, int32_t attributes)>;
+    bool ScanRecords(const RecordVisitor& visit);
     bool ReadNextById(int32_t& Index, int32_t UniqueId, int16_t& Category,
                       eRecordAttribute& Attributes, PDBByteStream& aData) override;
     bool ReadNextModified(int32_t& Index, int32_t& UniqueId, int16_t& Category,
@@ -127,6 +136,9 @@ class PDBDatabasePC : public PDBDatabase {
     std::string FileNameOfDatabase() const;
     // The header and record list into prefix, decoded into layout (which points into prefix).
     bool ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout, std::string& error);
+    bool OpenLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout);
+    std::span<const uint8_t> ScanWindowBytes(size_t i, const pdbformat::Entry& e, uint32_t size);
+    bool ScanOpenRecords(const RecordVisitor& visit);
     // The bytes of a slot whose data lie in the file (valid until the next read); raises,
     // naming the file, the record and the reason, when they cannot be read.
     const uint8_t* SlotBytes(int32_t index);
