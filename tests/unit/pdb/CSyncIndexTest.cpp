@@ -214,6 +214,37 @@ TEST_F(SyncIndexTest, KeyOf300CharactersHasTheLongLength) {
     EXPECT_EQ(again->Keys(), (std::vector<std::string>{key}));
 }
 
+// The load reads the file's records a stretch at a time: a record larger than one read, and
+// records that run across the end of one, come back whole; a read that fails past the first
+// stretch names the record it was for.
+TEST_F(SyncIndexTest, RecordsLargerThanOneReadAndAcrossReadsLoadWhole) {
+    std::vector<Record> records;
+    Bytes big;
+    for (int i = 0; i < 12000; ++i) big = Cat(big, Entry(i + 1, "BIG" + std::to_string(i)));
+    records.push_back({Cat(big, {0}), CSyncIndex::kSeveralEntries});  // past 64 KiB
+    for (int i = 0; i < 3000; ++i)
+        records.push_back(
+            {Cat(Entry(20001 + i, "S" + std::string(40, 'x') + std::to_string(i)), {0})});
+    PutIndexFile(records, FileOf());
+    auto index = Index();
+    EXPECT_EQ(index->Keys().size(), 15000u);
+    EXPECT_EQ(index->UniqueId("big11999"), 12000);
+    EXPECT_EQ(index->UniqueId("S" + std::string(40, 'x') + "2999"), 23000);
+
+    auto file = std::make_shared<FailingFile>();
+    file->Fail(FailingFile::kRead, 5, EIO);  // header, record list, then the third stretch
+    auto failing = Index();
+    failing->IndexFileMaker([file] { return file; });
+    try {
+        failing->Load();
+        ADD_FAILURE() << "the index loaded";
+    } catch (const Error& e) {
+        EXPECT_NE(e.Description().find("record "), std::string::npos) << e.Description();
+        EXPECT_EQ(e.Description().find("record 1 "), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("Input/output error"), std::string::npos);
+    }
+}
+
 // No length field holds a longer key: it is refused when given instead of lost at the next save.
 TEST_F(SyncIndexTest, AKeyTooLongForTheFileIsRefusedWhenGiven) {
     const std::string longest(32767, 'k');
