@@ -379,7 +379,7 @@ void CSyncIndex::Save() {
     try {
         PDBDatabasePC& db = impl_->IndexDatabase();
         db.FileObject()->ValidateDirectory("");
-        if (db.OpenDatabase()) {
+        if (db.OpenForRewrite()) {
             db.PDBDatabaseName(impl_->databaseName_ +
                                kNameSuffix);  // even when the file says otherwise
             db.RemoveAll(PDBDatabasePC::kLeaveSyncIndex);

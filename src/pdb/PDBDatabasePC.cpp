@@ -465,18 +465,7 @@ bool PDBDatabasePC::ScanRecords(const RecordVisitor& visit) {
     if (!file_ || new_ || file_->IsOpen()) return ScanOpenRecords(visit);
     std::vector<uint8_t> prefix;
     pdbformat::Layout layout;
-    try {
-        if (!OpenLayout(prefix, layout)) return false;
-    } catch (const std::exception& e) {
-        lastOpenError_ = e.what();
-        unreadablePath_ = file_->FullFileName();
-        if (file_->IsOpen()) file_->CloseFile();
-        return false;
-    }
-    // No record table: the database is closed after the scan, and the next open reads the file.
-    slots_.assign(1, RecordSlot{});
-    slotCount_ = capacity_ = 0;
-    highestId_ = 0;
+    if (!OpenWithoutRecords(prefix, layout)) return false;
     try {
         for (size_t i = 0; i < layout.count; ++i) {
             const pdbformat::Entry e = layout.EntryAt(i);
@@ -490,6 +479,31 @@ bool PDBDatabasePC::ScanRecords(const RecordVisitor& visit) {
         throw;
     }
     CloseDatabase(kLeaveSyncIndex);
+    return true;
+}
+
+bool PDBDatabasePC::OpenForRewrite() {
+    lastOpenError_.clear();
+    if (!file_ || new_ || file_->IsOpen()) return OpenDatabase();
+    std::vector<uint8_t> prefix;
+    pdbformat::Layout layout;
+    return OpenWithoutRecords(prefix, layout);
+}
+
+// No record table: a scan closes the database after it, and the next open reads the file again;
+// a rewrite replaces every record.
+bool PDBDatabasePC::OpenWithoutRecords(std::vector<uint8_t>& prefix, pdbformat::Layout& layout) {
+    try {
+        if (!OpenLayout(prefix, layout)) return false;
+    } catch (const std::exception& e) {
+        lastOpenError_ = e.what();
+        unreadablePath_ = file_->FullFileName();
+        if (file_->IsOpen()) file_->CloseFile();
+        return false;
+    }
+    slots_.assign(1, RecordSlot{});
+    slotCount_ = capacity_ = 0;
+    highestId_ = 0;
     return true;
 }
 

@@ -111,6 +111,10 @@ class PDBDatabasePC : public PDBDatabase {
     using RecordVisitor =
         std::function<bool(int32_t index, std::span<const uint8_t> bytes, int32_t attributes)>;
     bool ScanRecords(const RecordVisitor& visit);
+    // Opens the database to write it anew: its header and blocks as the file holds them, and no
+    // records (the file's are not read). A database already open is opened as OpenDatabase
+    // opens it, records and all. False as from OpenDatabase.
+    bool OpenForRewrite();
     bool ReadNextById(int32_t& Index, int32_t UniqueId, int16_t& Category,
                       eRecordAttribute& Attributes, PDBByteStream& aData) override;
     bool ReadNextModified(int32_t& Index, int32_t& UniqueId, int16_t& Category,
@@ -137,6 +141,7 @@ class PDBDatabasePC : public PDBDatabase {
     // The header and record list into prefix, decoded into layout (which points into prefix).
     bool ReadLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout, std::string& error);
     bool OpenLayout(std::vector<uint8_t>& prefix, pdbformat::Layout& layout);
+    bool OpenWithoutRecords(std::vector<uint8_t>& prefix, pdbformat::Layout& layout);
     std::span<const uint8_t> ScanWindowBytes(size_t i, const pdbformat::Entry& e, uint32_t size);
     bool ScanOpenRecords(const RecordVisitor& visit);
     // The bytes of a slot whose data lie in the file (valid until the next read); raises,
