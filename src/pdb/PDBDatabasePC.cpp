@@ -467,12 +467,16 @@ bool PDBDatabasePC::ScanRecords(const RecordVisitor& visit) {
     pdbformat::Layout layout;
     if (!OpenWithoutRecords(prefix, layout)) return false;
     try {
+        // A record runs to the next one's offset, the last to the end of the file.
+        pdbformat::Entry e = layout.count > 0 ? layout.EntryAt(0) : pdbformat::Entry{};
         for (size_t i = 0; i < layout.count; ++i) {
-            const pdbformat::Entry e = layout.EntryAt(i);
-            const uint32_t size = layout.RecordSize(i);
+            const pdbformat::Entry next = i + 1 < layout.count ? layout.EntryAt(i + 1) : e;
+            const int64_t end = i + 1 < layout.count ? int64_t{next.offset} : layout.fileSize;
+            const auto size = static_cast<uint32_t>(end - e.offset);
             highestId_ = std::max<int64_t>(highestId_, e.uniqueId);
             if (!visit(static_cast<int32_t>(i + 1), ScanWindowBytes(i, e, size), e.attributes))
                 break;
+            e = next;
         }
     } catch (...) {
         CloseDatabase(kLeaveSyncIndex);
