@@ -1,5 +1,6 @@
 // Decoding icon bitmaps into pictures and fitting them to a size.
 #include "setup/IconPicture.h"
+#include "brisvel/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,13 +11,8 @@ namespace {
 
 constexpr size_t kInfoHeaderSize = 40;
 
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using byteorder::LoadLittle16;
+using byteorder::LoadLittle32;
 
 size_t Stride(int32_t width, int32_t bits) {
     return (static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32 * 4;
@@ -28,16 +24,17 @@ struct Layout {
 };
 
 bool ReadLayout(std::span<const uint8_t> b, Layout& l, std::string& message) {
-    if (b.size() < kInfoHeaderSize || Le32(&b[0]) < kInfoHeaderSize || Le32(&b[0]) > b.size()) {
+    if (b.size() < kInfoHeaderSize || LoadLittle32(&b[0]) < kInfoHeaderSize ||
+        LoadLittle32(&b[0]) > b.size()) {
         message = "bitmap header: not a BITMAPINFOHEADER";
         return false;
     }
-    l.width = static_cast<int32_t>(Le32(&b[4]));
-    const auto doubled = static_cast<int32_t>(Le32(&b[8]));
+    l.width = static_cast<int32_t>(LoadLittle32(&b[4]));
+    const auto doubled = static_cast<int32_t>(LoadLittle32(&b[8]));
     l.height = doubled / 2;
-    l.bits = Le16(&b[14]);
-    const uint32_t compression = Le32(&b[16]);
-    const uint32_t used = Le32(&b[32]);
+    l.bits = LoadLittle16(&b[14]);
+    const uint32_t compression = LoadLittle32(&b[16]);
+    const uint32_t used = LoadLittle32(&b[32]);
     if (l.width < 1 || l.width > kMaxSide || l.height < 1 || l.height > kMaxSide) {
         message = "bitmap header: size " + std::to_string(l.width) + " x " +
                   std::to_string(doubled) + " is not an icon's";
@@ -53,7 +50,7 @@ bool ReadLayout(std::span<const uint8_t> b, Layout& l, std::string& message) {
     }
     const size_t most = l.bits <= 8 ? size_t{1} << l.bits : 0;
     l.colours = used != 0 && used < most ? used : most;
-    l.palette = Le32(&b[0]);
+    l.palette = LoadLittle32(&b[0]);
     l.image = l.palette + 4 * l.colours;
     l.mask = l.image + Stride(l.width, l.bits) * static_cast<size_t>(l.height);
     if (l.mask > b.size()) {
@@ -75,7 +72,7 @@ void PixelOf(std::span<const uint8_t> b, const Layout& l, const uint8_t* row, in
         const uint8_t* p = index < l.colours ? &b[l.palette + 4 * index] : nullptr;
         colour = p != nullptr ? ui::RGB(p[2], p[1], p[0]) : 0;
     } else if (l.bits == 16) {
-        const uint16_t v = Le16(row + 2 * x);
+        const uint16_t v = LoadLittle16(row + 2 * x);
         auto five = [](uint32_t c) { return (c << 3) | (c >> 2); };
         colour = ui::RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
     } else {

@@ -1,5 +1,6 @@
 // Reading the group icons of a PE file out of its resource tree, every field checked.
 #include "setup/PeIcons.h"
+#include "brisvel/ByteOrder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,13 +30,8 @@ constexpr uint32_t kTopBit = 0x80000000u;
 constexpr uint32_t kTypeIconImage = 3;
 constexpr uint32_t kTypeGroupIcon = 14;
 
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using byteorder::LoadLittle16;
+using byteorder::LoadLittle32;
 
 std::string Hex(uint64_t value) {
     static const char* digits = "0123456789ABCDEF";
@@ -126,7 +122,7 @@ bool PeResources::ReadHeaders(std::string& message) {
         message = "DOS header: no \"MZ\" signature";
         return false;
     }
-    const uint32_t pe = Le32(&dos[kPeOffsetField]);
+    const uint32_t pe = LoadLittle32(&dos[kPeOffsetField]);
     std::array<uint8_t, 4 + kCoffSize> head{};
     if (!source_->ReadAt(pe, head.size(), head.data())) {
         message = "PE header at " + Hex(pe) + ": beyond the end of the file";
@@ -136,15 +132,15 @@ bool PeResources::ReadHeaders(std::string& message) {
         message = "PE header at " + Hex(pe) + ": no \"PE\" signature";
         return false;
     }
-    const uint16_t sectionCount = Le16(&head[6]);
-    const uint16_t optionalSize = Le16(&head[20]);
+    const uint16_t sectionCount = LoadLittle16(&head[6]);
+    const uint16_t optionalSize = LoadLittle16(&head[20]);
     const uint64_t optional = uint64_t{pe} + head.size();
     std::vector<uint8_t> opt(optionalSize);
     if (optionalSize < 2 || !source_->ReadAt(optional, opt.size(), opt.data())) {
         message = "optional header: size " + std::to_string(optionalSize) + " does not fit";
         return false;
     }
-    const uint16_t magic = Le16(opt.data());
+    const uint16_t magic = LoadLittle16(opt.data());
     if (magic != kPe32 && magic != kPe32Plus) {
         message = "optional header: magic " + Hex(magic) + " is neither PE32 nor PE32+";
         return false;
@@ -152,10 +148,10 @@ bool PeResources::ReadHeaders(std::string& message) {
     const size_t countAt = magic == kPe32 ? 92 : 108;
     const size_t dirsAt = countAt + 4;
     treeRva_ = treeSize_ = 0;
-    if (opt.size() >= dirsAt && Le32(&opt[countAt]) > kResourceDirectory &&
+    if (opt.size() >= dirsAt && LoadLittle32(&opt[countAt]) > kResourceDirectory &&
         opt.size() >= dirsAt + (kResourceDirectory + 1) * 8) {
-        treeRva_ = Le32(&opt[dirsAt + kResourceDirectory * 8]);
-        treeSize_ = Le32(&opt[dirsAt + kResourceDirectory * 8 + 4]);
+        treeRva_ = LoadLittle32(&opt[dirsAt + kResourceDirectory * 8]);
+        treeSize_ = LoadLittle32(&opt[dirsAt + kResourceDirectory * 8 + 4]);
     }
     std::vector<uint8_t> table(size_t{sectionCount} * kSectionSize);
     if (!source_->ReadAt(optional + optionalSize, table.size(), table.data())) {
@@ -165,7 +161,8 @@ bool PeResources::ReadHeaders(std::string& message) {
     }
     for (size_t i = 0; i < sectionCount; ++i) {
         const uint8_t* s = &table[i * kSectionSize];
-        Section section{Le32(s + 12), Le32(s + 8), Le32(s + 20), Le32(s + 16)};
+        Section section{LoadLittle32(s + 12), LoadLittle32(s + 8), LoadLittle32(s + 20),
+                        LoadLittle32(s + 16)};
         if (section.Extent == 0) section.Extent = section.FileSize;
         sections_.push_back(section);
     }
@@ -196,7 +193,7 @@ bool PeResources::ReadDirectory(uint32_t offset, std::vector<Entry>& entries,
         message = what + ": directory at " + Hex(offset) + " is outside the resources";
         return false;
     }
-    const size_t count = size_t{Le16(&head[12])} + Le16(&head[14]);
+    const size_t count = size_t{LoadLittle16(&head[12])} + LoadLittle16(&head[14]);
     std::vector<uint8_t> raw(count * kEntrySize);
     if (!ReadTree(offset + kDirectorySize, raw.size(), raw.data())) {
         message = what + ": " + std::to_string(count) + " entries at " + Hex(offset) +
@@ -205,7 +202,8 @@ bool PeResources::ReadDirectory(uint32_t offset, std::vector<Entry>& entries,
     }
     entries.clear();
     for (size_t i = 0; i < count; ++i)
-        entries.push_back({Le32(&raw[i * kEntrySize]), Le32(&raw[i * kEntrySize + 4])});
+        entries.push_back(
+            {LoadLittle32(&raw[i * kEntrySize]), LoadLittle32(&raw[i * kEntrySize + 4])});
     return true;
 }
 
@@ -224,8 +222,8 @@ bool PeResources::ReadData(uint32_t languageDir, const std::string& what,
             what + ": data entry at " + Hex(languages[0].Offset) + " is outside the resources";
         return false;
     }
-    const uint32_t rva = Le32(&entry[0]);
-    const uint32_t size = Le32(&entry[4]);
+    const uint32_t rva = LoadLittle32(&entry[0]);
+    const uint32_t size = LoadLittle32(&entry[4]);
     if (size > kMaxImageBytes) {
         message = what + ": " + std::to_string(size) + " bytes is too large";
         return false;
@@ -248,11 +246,12 @@ bool PeResources::GroupEntries(int32_t index, std::vector<IconImageEntry>& entri
     }
     std::vector<uint8_t> group;
     if (!ReadData(groups_[static_cast<size_t>(index)], what, group, message)) return false;
-    if (group.size() < kGroupHeaderSize || Le16(&group[0]) != 0 || Le16(&group[2]) != 1) {
+    if (group.size() < kGroupHeaderSize || LoadLittle16(&group[0]) != 0 ||
+        LoadLittle16(&group[2]) != 1) {
         message = what + ": not an icon directory";
         return false;
     }
-    const size_t count = Le16(&group[4]);
+    const size_t count = LoadLittle16(&group[4]);
     if (count == 0 || group.size() < kGroupHeaderSize + count * kGroupEntrySize) {
         message = what + ": " + std::to_string(count) + " images do not fit in " +
                   std::to_string(group.size()) + " bytes";
@@ -261,8 +260,8 @@ bool PeResources::GroupEntries(int32_t index, std::vector<IconImageEntry>& entri
     entries.clear();
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = &group[kGroupHeaderSize + i * kGroupEntrySize];
-        entries.push_back(
-            {e[0] == 0 ? 256 : e[0], e[1] == 0 ? 256 : e[1], Le16(e + 6), Le16(e + 12)});
+        entries.push_back({e[0] == 0 ? 256 : e[0], e[1] == 0 ? 256 : e[1], LoadLittle16(e + 6),
+                           LoadLittle16(e + 12)});
     }
     return true;
 }
